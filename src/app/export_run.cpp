@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "app/export_run.h"
+
+#include "app/run_state.h"
+#include "common/console.h"
+#include "common/local_date.h"
+#include "export/csv_file.h"
+
+namespace kavri {
+
+void runExport(const RunInputs& inputs) {
+    if (!inputs.submitted) return;
+    say("Benutzer: " + inputs.username + "\n");
+    say("Modus:    " + inputs.listType + "\n");
+    say("Ab:       " + std::to_string(untilYear) + "\n");
+    if (!inputs.username.empty() && !inputs.password.empty()) getdata(inputs.username, inputs.password);
+}
+
+void getdata(const std::string& username, const std::string& password) {
+    (void)username;
+    (void)password;
+
+    CreatedFile created = createCsvFile(csvFileName(localToday(), listType));
+    if (!created) say("Fehler beim Erstellen der CSV-Datei: " + created.error + "\n");
+
+    csvFile = std::make_unique<CsvWriter>(created.file.get());
+    // Every way out of the run flushes the writer first and closes the file after it.
+    struct FlushThenClose {
+        UniqueFd& file;
+        ~FlushThenClose() {
+            csvFile->flush();
+            file.close();
+        }
+    } finish{created.file};
+
+    csvFile->write(kCsvHeader);
+}
+
+}  // namespace kavri

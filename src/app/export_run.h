@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// The program flow after the settings window: the summary and the export run.
+#pragma once
+
+#include <string>
+
+#include "app/run_inputs.h"
+
+namespace kavri {
+
+// Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
+void runExport(const RunInputs& inputs);
+
+// The export run: creates the order file with its header, logs in, crawls the orders, and
+// flushes then closes the file on every way out.
+void getdata(const std::string& username, const std::string& password);
+
+}  // namespace kavri

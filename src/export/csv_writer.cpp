@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "export/csv_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/unicode.h"
+
+namespace kavri {
+
+const CsvRecord kCsvHeader = {"Auftrags-Nr", "Datum",     "Art-Nr",     "Bezeichnung", "Farbe",
+                              "Groesse",     "AU Menge",  "Offen",      "Geliefert",   "Fakturiert",
+                              "Storniert",   "EK-Preis",  "Gesamtwert"};
+
+namespace {
+
+bool fieldNeedsQuotes(std::string_view field) {
+    if (field.empty()) return false;
+    if (field == "\\.") return true;
+    if (field.find_first_of(";\"\r\n") != std::string_view::npos) return true;
+    return startsWithUnicodeSpace(field);
+}
+
+void appendField(std::string& out, std::string_view field) {
+    if (!fieldNeedsQuotes(field)) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string encodeCsvField(std::string_view field) {
+    std::string out;
+    appendField(out, field);
+    return out;
+}
+
+void CsvWriter::write(const CsvRecord& record) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (i > 0) buffer_ += ';';
+        appendField(buffer_, record[i]);
+    }
+    buffer_ += '\n';
+    std::size_t full = buffer_.size() - buffer_.size() % kBufferSize;
+    if (full > 0) writeOut(full);
+}
+
+void CsvWriter::flush() {
+    if (!buffer_.empty()) writeOut(buffer_.size());
+}
+
+void CsvWriter::writeOut(std::size_t length) {
+    std::size_t done = 0;
+    while (!failed_ && fd_ >= 0 && done < length) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // Without a file, or after a failure, the bytes go nowhere.
+    buffer_.erase(0, length);
+}
+
+}  // namespace kavri

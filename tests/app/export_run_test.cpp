@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "app/export_run.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/run_state.h"
+#include "common/local_date.h"
+#include "export/csv_file.h"
+#include "support/temp_dir.h"
+
+namespace kavri {
+namespace {
+
+const std::string kHeaderLine =
+    "Auftrags-Nr;Datum;Art-Nr;Bezeichnung;Farbe;Groesse;AU Menge;Offen;Geliefert;Fakturiert;Storniert;"
+    "EK-Preis;Gesamtwert\n";
+
+TEST(RunState, LabelsAreTheFirstOfJanuaryOfThisAndLastYear) {
+    init();
+    const int64_t year = localToday().year;
+    EXPECT_EQ(thisYearStr, "01.01." + std::to_string(year));
+    EXPECT_EQ(lastYearStr, "01.01." + std::to_string(year - 1));
+}
+
+TEST(RunInputs, ReadsUserPasswordAndModeLineByLine) {
+    std::istringstream offen(" anna \np&ss word\noffen\n");
+    const RunInputs a = readRunInputs(offen);
+    EXPECT_TRUE(a.submitted);
+    EXPECT_EQ(a.username, " anna ");
+    EXPECT_EQ(a.password, "p&ss word");
+    EXPECT_EQ(a.listType, "offen");
+
+    std::istringstream noMode("anna\nsecret");
+    EXPECT_EQ(readRunInputs(noMode).listType, "alle");
+
+    std::istringstream cut("anna\n");
+    EXPECT_FALSE(readRunInputs(cut).submitted);
+}
+
+class ExportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        untilYear = 2025;
+        listType = "offen";
+    }
+    std::string todaysFile(const std::string& mode) const {
+        return (dir.path() / csvFileName(localToday(), mode)).string();
+    }
+
+    test::TempDir dir;
+    test::WorkingDirectory cwd{dir.path()};
+};
+
+TEST_F(ExportRun, PrintsTheSummaryWithAlignedValues) {
+    testing::internal::CaptureStdout();
+    runExport({"anna", "secret", "offen", true});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find("Ab:") + 15), "Benutzer: anna\nModus:    offen\nAb:       2025\n");
+}
+
+TEST_F(ExportRun, WithoutConfirmPrintsNothingAndWritesNoFile) {
+    testing::internal::CaptureStdout();
+    runExport({"anna", "secret", "offen", false});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(ExportRun, ARunThatExportsNothingLeavesTheHeaderAlone) {
+    test::writeFile(todaysFile("offen"), "yesterday's rows\n");
+    getdata("anna", "secret");
+    EXPECT_EQ(test::readFile(todaysFile("offen")), kHeaderLine);
+
+    listType = "alle";
+    getdata("anna", "secret");
+    EXPECT_EQ(test::readFile(todaysFile("alle")), kHeaderLine);
+    EXPECT_EQ(test::readFile(todaysFile("offen")), kHeaderLine);
+}
+
+TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+    std::filesystem::create_directory(dir.path() / "gone");
+    test::WorkingDirectory inside(dir.path() / "gone");
+    std::filesystem::remove(dir.path() / "gone");
+
+    testing::internal::CaptureStdout();
+    getdata("anna", "secret");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Fehler beim Erstellen der CSV-Datei: open kavri-orders-", 0), 0u) << out;
+    EXPECT_NE(out.find(": No such file or directory\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "export/csv_writer.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "export/csv_file.h"
+#include "support/temp_dir.h"
+
+namespace kavri {
+namespace {
+
+TEST(CsvField, QuotesExactlyWhereNeeded) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"a;b", "\"a;b\""},
+        {"12\" Rad", "\"12\"\" Rad\""},
+        {"\"", "\"\"\"\""},
+        {"a\rb", "\"a\rb\""},
+        {"a\nb", "\"a\nb\""},
+        {" lead", "\" lead\""},
+        {"\tlead", "\"\tlead\""},
+        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},          // no-break space first
+        {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""},        // ideographic space first
+        {"trail ", "trail "},                          // only the first character counts
+        {"a,b", "a,b"},
+        {"'x", "'x"},
+        {"\\.", "\"\\.\""},
+        {"\\.x", "\\.x"},
+        {".", "."},
+        {"M\xFC" "ller", "M\xFC" "ller"},              // Latin-1 passes through
+        {"\xA0x", "\xA0x"},                            // a broken first byte is not white space
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},            // zero-width space is not white space
+        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+    };
+    for (const auto& [field, expected] : cases) EXPECT_EQ(encodeCsvField(field), expected) << field;
+}
+
+CsvRecord record(const std::string& first, const std::string& last = "") {
+    CsvRecord r;
+    r.front() = first;
+    r.back() = last;
+    return r;
+}
+
+TEST(CsvWriter, WritesRecordsWithSemicolonsAndLineFeeds) {
+    test::TempDir dir;
+    const auto path = dir.path() / "out.csv";
+    {
+        CreatedFile file = createCsvFile(path.string());
+        ASSERT_TRUE(file);
+        CsvWriter writer(file.file.get());
+        writer.write(kCsvHeader);
+        writer.write(record("a;b", ""));
+        writer.flush();
+    }
+    EXPECT_EQ(test::readFile(path),
+              "Auftrags-Nr;Datum;Art-Nr;Bezeichnung;Farbe;Groesse;AU Menge;Offen;Geliefert;Fakturiert;"
+              "Storniert;EK-Preis;Gesamtwert\n"
+              "\"a;b\";;;;;;;;;;;;\n");
+}
+
+TEST(CsvWriter, PassesBytesOnOnlyInFullBlocksAndAtTheFlush) {
+    test::TempDir dir;
+    const auto path = dir.path() / "out.csv";
+    CreatedFile file = createCsvFile(path.string());
+    ASSERT_TRUE(file);
+    CsvWriter writer(file.file.get());
+
+    const std::string field(999, 'x');  // 999 + 12 separators + line feed = 1012 bytes a record
+    writer.write(record(field));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    for (int i = 0; i < 4; ++i) writer.write(record(field));
+    EXPECT_EQ(std::filesystem::file_size(path), CsvWriter::kBufferSize);
+    writer.flush();
+    EXPECT_EQ(std::filesystem::file_size(path), 5u * 1012u);
+}
+
+TEST(CsvWriter, WithoutAFileDiscardsEverything) {
+    CsvWriter writer(-1);
+    for (int i = 0; i < 100; ++i) writer.write(record(std::string(100, 'x')));
+    writer.flush();
+    EXPECT_FALSE(writer.failed());
+}
+
+// Limits the size of files this process writes, so that a write fails part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        set(bytes);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    void lift() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+private:
+    void set(rlim_t bytes) {
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
+    test::TempDir dir;
+    const auto path = dir.path() / "out.csv";
+    CreatedFile file = createCsvFile(path.string());
+    ASSERT_TRUE(file);
+    CsvWriter writer(file.file.get());
+
+    std::string expected;
+    {
+        FileSizeLimit limit(10000);
+        for (int i = 0; i < 30; ++i) {
+            const CsvRecord r = record("row " + std::to_string(i), std::string(500, 'y'));
+            writer.write(r);
+            for (std::size_t f = 0; f < r.size(); ++f) expected += (f ? ";" : "") + r[f];
+            expected += '\n';
+        }
+        EXPECT_TRUE(writer.failed());
+        // Space again: the writer must still not resume where it broke off.
+        limit.lift();
+        writer.write(record("after"));
+        writer.flush();
+    }
+    const std::string written = test::readFile(path);
+    EXPECT_EQ(written.size(), 10000u);
+    EXPECT_EQ(written, expected.substr(0, 10000));
+}
+
+}  // namespace
+}  // namespace kavri
