@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "common/local_date.h"
 #include "export/csv_file.h"
+#include "shop/login.h"
 
 namespace kavri {
 
@@ -16,9 +17,8 @@ void runExport(const RunInputs& inputs) {
     if (!inputs.username.empty() && !inputs.password.empty()) getdata(inputs.username, inputs.password);
 }
 
-void getdata(const std::string& username, const std::string& password) {
-    (void)username;
-    (void)password;
+void getdata(const std::string& username, const std::string& password, const SessionOptions& shop) {
+    client = std::make_unique<Session>(shop);
 
     CreatedFile created = createCsvFile(csvFileName(localToday(), listType));
     if (!created) say("Fehler beim Erstellen der CSV-Datei: " + created.error + "\n");
@@ -34,6 +34,8 @@ void getdata(const std::string& username, const std::string& password) {
     } finish{created.file};
 
     csvFile->write(kCsvHeader);
+
+    if (!login(*client, username, password)) return;
 }
 
 }  // namespace kavri

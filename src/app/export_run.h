@@ -5,14 +5,16 @@
 #include <string>
 
 #include "app/run_inputs.h"
+#include "shop/session.h"
 
 namespace kavri {
 
 // Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
 void runExport(const RunInputs& inputs);
 
-// The export run: creates the order file with its header, logs in, crawls the orders, and
-// flushes then closes the file on every way out.
-void getdata(const std::string& username, const std::string& password);
+// The export run: opens the shop session, creates the order file with its header, logs in,
+// crawls the orders, and flushes then closes the file on every way out.
+void getdata(const std::string& username, const std::string& password,
+             const SessionOptions& shop = SessionOptions::fromBuild());
 
 }  // namespace kavri

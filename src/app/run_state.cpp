@@ -9,6 +9,7 @@ std::string thisYearStr;
 std::string lastYearStr;
 int64_t untilYear = 0;
 std::string listType;
+std::unique_ptr<Session> client;
 std::unique_ptr<CsvWriter> csvFile;
 
 std::string yearLabel(int64_t year) { return "01.01." + std::to_string(year); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "export/csv_writer.h"
+#include "shop/session.h"
 
 namespace kavri {
 
@@ -14,6 +15,7 @@ extern std::string thisYearStr;  // "01.01.<current year>"
 extern std::string lastYearStr;  // "01.01.<previous year>"
 extern int64_t untilYear;        // orders dated before 1 January of this year end the crawl
 extern std::string listType;     // "alle" or "offen"
+extern std::unique_ptr<Session> client;  // the one shop session of the run
 extern std::unique_ptr<CsvWriter> csvFile;
 
 // The start-date label of a year, "01.01.%d".

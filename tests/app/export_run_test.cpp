@@ -9,6 +9,7 @@
 #include "common/local_date.h"
 #include "export/csv_file.h"
 #include "support/temp_dir.h"
+#include "testshop/test_shop.h"
 
 namespace kavri {
 namespace {
@@ -44,6 +45,15 @@ protected:
     void SetUp() override {
         untilYear = 2025;
         listType = "offen";
+        shop.addAccount("anna", "secret");
+    }
+    // The run's session outlives the run; it goes before the shop, which waits for open connections.
+    void TearDown() override { client.reset(); }
+    // The export run against the test shop; returns what it printed.
+    std::string run(const std::string& user, const std::string& pass) {
+        testing::internal::CaptureStdout();
+        getdata(user, pass, shop.sessionOptions());
+        return testing::internal::GetCapturedStdout();
     }
     std::string todaysFile(const std::string& mode) const {
         return (dir.path() / csvFileName(localToday(), mode)).string();
@@ -51,13 +61,14 @@ protected:
 
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
+    test::TestShop shop;
 };
 
 TEST_F(ExportRun, PrintsTheSummaryWithAlignedValues) {
     testing::internal::CaptureStdout();
-    runExport({"anna", "secret", "offen", true});
+    runExport({"anna", "wrong", "offen", true});
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.substr(0, out.find("Ab:") + 15), "Benutzer: anna\nModus:    offen\nAb:       2025\n");
+    EXPECT_EQ(out.substr(0, out.find("Versuche")), "Benutzer: anna\nModus:    offen\nAb:       2025\n");
 }
 
 TEST_F(ExportRun, WithoutConfirmPrintsNothingAndWritesNoFile) {
@@ -67,13 +78,15 @@ TEST_F(ExportRun, WithoutConfirmPrintsNothingAndWritesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(ExportRun, ARunThatExportsNothingLeavesTheHeaderAlone) {
+TEST_F(ExportRun, ARefusedLoginLeavesTheHeaderAlone) {
     test::writeFile(todaysFile("offen"), "yesterday's rows\n");
-    getdata("anna", "secret");
+    EXPECT_EQ(run("anna", "wrong"), "Versuche Login bei " + shop.baseUrl() +
+                                        "/j_spring_security_check...\n"
+                                        "Login fehlgeschlagen: falsche Anmeldedaten\n");
     EXPECT_EQ(test::readFile(todaysFile("offen")), kHeaderLine);
 
     listType = "alle";
-    getdata("anna", "secret");
+    run("anna", "wrong");
     EXPECT_EQ(test::readFile(todaysFile("alle")), kHeaderLine);
     EXPECT_EQ(test::readFile(todaysFile("offen")), kHeaderLine);
 }
@@ -83,11 +96,10 @@ TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
     test::WorkingDirectory inside(dir.path() / "gone");
     std::filesystem::remove(dir.path() / "gone");
 
-    testing::internal::CaptureStdout();
-    getdata("anna", "secret");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = run("anna", "secret");
     EXPECT_EQ(out.rfind("Fehler beim Erstellen der CSV-Datei: open kavri-orders-", 0), 0u) << out;
-    EXPECT_NE(out.find(": No such file or directory\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": No such file or directory\nVersuche Login bei "), std::string::npos) << out;
+    EXPECT_EQ(shop.requestsTo("/ItemListStart.action").size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// The form login at the shop and the check that the session it opened is usable.
+#pragma once
+
+#include <string>
+
+#include "shop/session.h"
+
+namespace kavri {
+
+inline constexpr const char* kLoginPath = "/j_spring_security_check";
+inline constexpr const char* kSessionCheckPath = "/ItemListStart.action";
+inline constexpr const char* kLoginUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Chrome/120.0.0.0";
+
+// Logs in with the credentials as typed and checks the session. Prints what it tries and why it
+// failed; true when the shop accepted the login and the session is usable.
+[[nodiscard]] bool login(Session& client, const std::string& user, const std::string& pass);
+
+}  // namespace kavri

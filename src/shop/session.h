@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The one web session of an export run: a cookie jar and a connection to the shop, used for every
+// request, one at a time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kavri {
+
+struct SessionOptions {
+    std::string baseUrl;  // "https://host", no trailing slash
+    std::string caFile;   // extra CA bundle trusted besides the system store; empty: none
+    std::chrono::milliseconds timeLimit{30'000};   // a whole call, redirects and body included
+    std::chrono::milliseconds tlsHandshakeLimit{10'000};
+    std::size_t maxBodyBytes = 64u << 20;
+
+    // The shop address and CA bundle the program was built for, with the standard limits.
+    static SessionOptions fromBuild();
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The answer to one call. A call that got no answer (no connection, TLS failure, time limit before
+// the headers, too many redirects) has `error` set and nothing else. A response whose body broke
+// off is still a response: `bodyError` says why and `body` holds the bytes that arrived.
+struct Response {
+    long status = 0;
+    std::string body;
+    std::string error;
+    std::string bodyError;
+
+    explicit operator bool() const { return error.empty(); }
+};
+
+class Session {
+public:
+    static constexpr const char* kDefaultUserAgent = "kavri-orders/0.9.1";
+
+    explicit Session(SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    [[nodiscard]] const std::string& baseUrl() const;
+
+    // Requests follow redirects and carry the jar's cookies. `headers` are the caller's own; a
+    // "User-Agent" among them replaces the default one for the whole call.
+    [[nodiscard]] Response get(const std::string& url, const Headers& headers = {});
+    // POSTs `formBody` as application/x-www-form-urlencoded.
+    [[nodiscard]] Response postForm(const std::string& url, const std::string& formBody,
+                                    const Headers& headers = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// application/x-www-form-urlencoded: fields ordered by name (byte order), "+" for a space, and
+// "%XX" for every byte outside letters, digits and "-_.~".
+[[nodiscard]] std::string encodeForm(std::vector<std::pair<std::string, std::string>> fields);
+
+}  // namespace kavri
