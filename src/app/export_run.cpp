@@ -6,6 +6,7 @@
 #include "common/local_date.h"
 #include "export/csv_file.h"
 #include "shop/login.h"
+#include "shop/order_list.h"
 
 namespace kavri {
 
@@ -36,6 +37,7 @@ void getdata(const std::string& username, const std::string& password, const Ses
     csvFile->write(kCsvHeader);
 
     if (!login(*client, username, password)) return;
+    fetchOrders(*client, *csvFile, untilYear, listType);
 }
 
 }  // namespace kavri

@@ -102,5 +102,34 @@ TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(shop.requestsTo("/ItemListStart.action").size(), 2u);
 }
 
+std::vector<test::ShopOrder> smallHistory() {
+    using test::ShopArticle;
+    return {
+        {"A-1001", "12.03.25",
+         {{ShopArticle{"10-200", "Citybike \"Komfort\"; 28 Zoll", "gr\xC3\xBCn", "52 cm", 2, 1, 1, 1, 0, "499,90 EUR"},
+           ShopArticle{"10-201", "Schlauch", "schwarz", "28\"", 10, 0, 10, 10, 0, "3,49 EUR"}},
+          {ShopArticle{"20-300", "Klingel Gr\xF6\xDF" "e L", "silber", "", 5, 5, 0, 0, 0, "1.234,56 EUR"}}}},
+        {"A-1000", "02.01.25", {{ShopArticle{"30-400", " Sattel\xC2\xA0Sport", "", "", 1, 0, 1, 1, 0, "EUR 39,95"}}}},
+        {"A-0999", "28.12.24", {{ShopArticle{"50-600", "Alt", "", "", 1, 1, 0, 0, 0, "1,00 EUR"}}}},
+        {"A-0998", "01.01.25", {{ShopArticle{"40-500", "Kette", "", "", 3, 3, 0, 0, 0, "12,50 EUR"}}}},
+        {"A-0997", "20.11.24", {{ShopArticle{"60-700", "Nie gelesen", "", "", 1, 1, 0, 0, 0, "1,00 EUR"}}}},
+    };
+}
+
+TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
+    shop.setOrders(smallHistory(), 2);
+    for (const std::string mode : {"alle", "offen"}) {
+        listType = mode;
+        const std::string out = run("anna", "secret");
+        EXPECT_EQ(test::readFile(todaysFile(mode)),
+                  test::readFile(std::filesystem::path(KAVRI_TEST_DATA) / ("export-" + mode + ".csv")))
+            << mode;
+        const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
+        EXPECT_EQ(out.substr(out.find("fetching")), "fetching " + base + "0\nOrder Nummer: A-1001\n"
+                                                    "Order Nummer: A-1000\nfetching " + base + "1\n"
+                                                    "Order Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
+    }
+}
+
 }  // namespace
 }  // namespace kavri

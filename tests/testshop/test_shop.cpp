@@ -143,6 +143,8 @@ struct TestShop::Impl {
     std::map<std::string, ShopHandler> scripted;  // "METHOD path"
     std::map<std::string, std::string> accounts;
     std::vector<std::string> sessions;
+    std::vector<std::string> listPages;
+    std::map<std::string, std::string> detailPages;  // by order number
 
     explicit Impl(Options opts);
     ~Impl();
@@ -168,6 +170,7 @@ TestShop::Impl::Impl(Options opts) : options(std::move(opts)) {
 
     server->set_keep_alive_max_count(100000);
     server->set_keep_alive_timeout(10);
+    server->set_tcp_nodelay(true);  // else headers and body wait on delayed ACKs
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         serve(request, response);
     };
@@ -234,6 +237,20 @@ ShopAnswer TestShop::Impl::answer(const ShopRequest& request) {
     if (request.method == "GET" && path == "/login.jsp") return ShopAnswer::page(loginFormPage());
     if (!hasSession(request)) return ShopAnswer::redirect(302, "/login.jsp");
     if (request.method == "GET" && path == "/ItemListStart.action") return ShopAnswer::page(kStartPage);
+    if (request.method == "GET" && path == "/CustomerInfoOrdersTracking.action") {
+        const std::size_t index = request.target.find("pageIndex=");
+        const std::size_t page =
+            index == std::string::npos ? 0 : std::strtoul(request.target.c_str() + index + 10, nullptr, 10);
+        std::lock_guard guard(lock);
+        return ShopAnswer::page(page < listPages.size() ? listPages[page]
+                                                        : orderListPage({}, static_cast<int>(page)));
+    }
+    if (request.method == "POST" && path == "/CustomerInfoOrdersDetailTracking.action") {
+        const std::string number = decodeForm(request.body)["auftrag_nr"];
+        std::lock_guard guard(lock);
+        const auto found = detailPages.find(number);
+        return ShopAnswer::page(found != detailPages.end() ? found->second : unknownOrderPage(number));
+    }
 
     ShopAnswer missing = ShopAnswer::page("<html><body><h1>Seite nicht gefunden</h1></body></html>");
     missing.status = 404;
@@ -293,6 +310,20 @@ SessionOptions TestShop::sessionOptions() const {
 void TestShop::addAccount(const std::string& user, const std::string& password) {
     std::lock_guard guard(impl_->lock);
     impl_->accounts[user] = password;
+}
+
+void TestShop::setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize) {
+    std::vector<std::string> listPages;
+    std::map<std::string, std::string> detailPages;
+    for (std::size_t first = 0; first < orders.size(); first += pageSize) {
+        const auto end = orders.begin() + static_cast<std::ptrdiff_t>(std::min(first + pageSize, orders.size()));
+        listPages.push_back(orderListPage({orders.begin() + static_cast<std::ptrdiff_t>(first), end},
+                                          static_cast<int>(listPages.size())));
+    }
+    for (const ShopOrder& order : orders) detailPages[order.number] = orderDetailPage(order);
+    std::lock_guard guard(impl_->lock);
+    impl_->listPages = std::move(listPages);
+    impl_->detailPages = std::move(detailPages);
 }
 
 void TestShop::on(const std::string& method, const std::string& path, ShopHandler handler) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shop/session.h"
+#include "testshop/shop_pages.h"
 
 namespace kavri::test {
 
@@ -73,6 +74,9 @@ public:
     [[nodiscard]] SessionOptions sessionOptions() const;
 
     void addAccount(const std::string& user, const std::string& password);
+    // The order history behind the list pages (newest first, `pageSize` orders a page) and the
+    // detail form. Pages are rendered once, here.
+    void setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize = 50);
     // Replaces the shop's own answer for a method and path (without query).
     void on(const std::string& method, const std::string& path, ShopHandler handler);
 

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The crawl of the shop's order list, newest orders first, back to the start year.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/csv_writer.h"
+#include "shop/session.h"
+
+namespace kavri {
+
+inline constexpr const char* kOrderListPath = "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
+inline constexpr int kOrderListPages = 20;
+
+struct OrderDate {
+    int64_t year;
+    int month;
+    int day;
+};
+
+// A strict "DD.MM.YY": two-digit day and month, a day that exists in that month, and YY as 19YY
+// for 69 to 99, else 20YY.
+[[nodiscard]] std::optional<OrderDate> parseOrderDate(std::string_view text);
+
+struct ListedOrder {
+    std::string nr;
+    std::string date;  // as the list shows it
+};
+
+struct OrderListPage {
+    bool stop = false;                // an order before 1 January of the start year stands on the page
+    std::vector<ListedOrder> inRange;  // in document order
+    std::string refusal;              // set when the page was too costly to parse
+};
+
+// Reads the order rows of one list page. A body that broke off gives nothing and no stop.
+[[nodiscard]] OrderListPage parseOrderList(Response response, int64_t untilYear);
+
+// Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
+void fetchOrders(Session& client, CsvWriter& csvFile, int64_t untilYear, std::string_view listType);
+
+}  // namespace kavri

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "shop/order_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shop/login.h"
+#include "testshop/test_shop.h"
+
+namespace kavri {
+namespace {
+
+using test::ShopAnswer;
+using test::ShopOrder;
+using test::ShopRequest;
+using test::TestShop;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(OrderDate, IsStrictDDMMYYWithAPivotAndARealDay) {
+    struct Case {
+        const char* text;
+        int64_t year;  // 0: does not parse
+        int month;
+        int day;
+    };
+    const Case cases[] = {
+        {"05.01.25", 2025, 1, 5}, {"01.01.70", 1970, 1, 1}, {"01.01.68", 2068, 1, 1}, {"31.12.69", 1969, 12, 31},
+        {"29.02.24", 2024, 2, 29}, {"29.02.00", 2000, 2, 29}, {"29.02.25", 0, 0, 0},   {"31.02.25", 0, 0, 0},
+        {"31.04.25", 0, 0, 0},     {"00.01.25", 0, 0, 0},     {"01.00.25", 0, 0, 0},   {"01.13.25", 0, 0, 0},
+        {"5.1.25", 0, 0, 0},       {"05.01.2025", 0, 0, 0},   {"05-01-25", 0, 0, 0},   {"05.01.25 ", 0, 0, 0},
+        {"", 0, 0, 0},             {"aa.bb.cc", 0, 0, 0},     {"+5.01.25", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto date = parseOrderDate(c.text);
+        if (c.year == 0) {
+            EXPECT_FALSE(date.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(date.has_value()) << c.text;
+            EXPECT_EQ(date->year, c.year);
+            EXPECT_EQ(date->month, c.month);
+            EXPECT_EQ(date->day, c.day);
+        }
+    }
+}
+
+ShopOrder order(const std::string& number, const std::string& date) {
+    return {number, date, {{{"A-" + number, "Rad", "rot", "M", 1, 1, 0, 0, 0, "10,00 EUR"}}}};
+}
+
+class CrawlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shop.addAccount("anna", "richtig");
+        testing::internal::CaptureStdout();
+        const bool loggedIn = login(client, "anna", "richtig");
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loggedIn);
+        shop.clearRequests();
+    }
+
+    // Crawls back to `untilYear`; returns what was printed.
+    std::string crawl(int64_t untilYear) {
+        CsvWriter discard(-1);
+        testing::internal::CaptureStdout();
+        fetchOrders(client, discard, untilYear, "alle");
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string fetching(int page) const {
+        return "fetching " + shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=" +
+               std::to_string(page) + "\n";
+    }
+    std::vector<std::string> detailRequests() const {
+        std::vector<std::string> numbers;
+        for (const auto& request : shop.requestsTo("/CustomerInfoOrdersDetailTracking.action")) {
+            EXPECT_THAT(request.body, ::testing::EndsWith("&order.button.select=Anzeigen"));
+            numbers.push_back(test::decodeForm(request.body)["auftrag_nr"]);
+        }
+        return numbers;
+    }
+
+    TestShop shop;
+    Session client{shop.sessionOptions()};
+};
+
+TEST_F(CrawlTest, AFirstPageOfOlderOrdersStopsAtOnce) {
+    shop.setOrders({order("1", "20.12.24"), order("2", "02.11.24")});
+    EXPECT_EQ(crawl(2025), fetching(0) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_TRUE(detailRequests().empty());
+}
+
+TEST_F(CrawlTest, ReadsEveryRowOfTheStoppingPageAndNoPageAfterIt) {
+    shop.setOrders({order("10", "07.01.25"), order("11", "06.01.25"), order("12", "05.01.25"),
+                    order("13", "20.12.24"), order("14", "03.01.25"), order("15", "01.01.25"),
+                    order("16", "01.01.25")},
+                   4);
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 10\nOrder Nummer: 11\nOrder Nummer: 12\n" +
+                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_THAT(detailRequests(), ElementsAre("10", "11", "12"));
+
+    shop.clearRequests();
+    shop.setOrders({order("12", "05.01.25"), order("13", "20.12.24"), order("14", "03.01.25"),
+                    order("15", "01.01.25")});
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 12\nOrder Nummer: 14\nOrder Nummer: 15\n" +
+                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_THAT(detailRequests(), ElementsAre("12", "14", "15"));
+}
+
+TEST_F(CrawlTest, WithoutAnOlderOrderAllTwentyPagesAreRequested) {
+    shop.setOrders({order("1", "5.1.25"), order("2", "05.01.2025"), order("3", "31.02.25"), order("4", "02.02.25"),
+                    order("5", "01.02.25")},
+                   2);
+    std::string expected;
+    for (int page = 0; page < 20; ++page) {
+        expected += fetching(page);
+        if (page == 1) expected += "Order Nummer: 4\n";
+        if (page == 2) expected += "Order Nummer: 5\n";
+    }
+    EXPECT_EQ(crawl(2025), expected);
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 20u);
+    EXPECT_THAT(detailRequests(), ElementsAre("4", "5"));
+}
+
+TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
+    shop.setOrders({order("1", "02.02.25"), order("2", "01.02.25"), order("3", "31.12.24")}, 1);
+    int listCalls = 0;
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const ShopRequest& request) {
+        ++listCalls;
+        if (request.target.ends_with("=0")) return ShopAnswer::redirect(302, "gopher://nowhere/");
+        if (request.target.ends_with("=1")) {
+            ShopAnswer cut = ShopAnswer::page(test::orderListPage({order("2", "01.02.25"), order("9", "31.12.24")}, 1));
+            cut.breakOffAfter = cut.body.size() - 20;
+            return cut;
+        }
+        ShopAnswer error = ShopAnswer::page(test::orderListPage({order("3", "31.12.24")}, 2));
+        error.status = 500;
+        return error;
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) + fetching(1) + fetching(2) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(listCalls, 3);
+    EXPECT_TRUE(detailRequests().empty());
+}
+
+TEST_F(CrawlTest, APageTooCostlyToParseIsNamedAndSkipped) {
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [](const ShopRequest& request) {
+        if (!request.target.ends_with("=0")) return ShopAnswer::page(test::orderListPage({order("1", "31.12.24")}, 1));
+        std::string deep;
+        for (int i = 0; i < 20000; ++i) deep += "<div>";
+        return ShopAnswer::page(deep);
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) +
+                               "Bestellliste Seite 0 übersprungen: Seite zu tief verschachtelt (mehr als 10000 "
+                               "Ebenen)\n" +
+                               fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
+}
+
+}  // namespace
+}  // namespace kavri

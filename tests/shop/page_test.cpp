@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "shop/page.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace kavri {
+namespace {
+
+using ::testing::HasSubstr;
+
+Page parsed(const std::string& html) {
+    Page::Parsed result = Page::parse(html);
+    EXPECT_EQ(result.refusal, "");
+    return std::move(*result.page);
+}
+
+std::vector<std::string> texts(const std::vector<const PageNode*>& nodes) {
+    std::vector<std::string> out;
+    for (const PageNode* node : nodes) out.push_back(Page::text(node));
+    return out;
+}
+
+TEST(PageText, JoinsEveryTextNodeButComments) {
+    const Page page = parsed(
+        "<table><tr><td> a<!-- hidden --><b>b</b>\r\nc\rd<script>if (x<y) go();</script><style>p{}</style>"
+        "&#128;&nbsp;&amp;&#x41;&auml;</td></tr></table>");
+    const auto cells = Page::descendants(page.document(), Tag::Td);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(Page::text(cells[0]), " ab\nc\ndif (x<y) go();p{}\xE2\x82\xAC\xC2\xA0&A\xC3\xA4");
+}
+
+TEST(PageText, PassesBytesThatAreNotUtf8Unchanged) {
+    const std::string latin1 = "M\xFCller Stra\xDF" "e \xC3\xA4 \xE2\x82 \xFF";
+    const Page page = parsed("<table><tr><td>" + latin1 + "</td><td id=\"\xE4\">x</td></tr></table>");
+    const auto cells = Page::descendants(page.document(), Tag::Td);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(Page::text(cells[0]), latin1);
+}
+
+TEST(PageQueries, SelectDescendantsInDocumentOrderEachOnce) {
+    const Page page = parsed(
+        "<tr><td>outside</td></tr>"
+        "<div id=\"order_tracking_info\"><div id=\"order_tracking_info\"><table>"
+        "<tr><td>1</td></tr><tr><td>2<table><tr><td>2a</td></tr></table></td></tr></table></div></div>"
+        "<table><tr id=\"order_tracking_info\"><td>self</td></tr></table>"
+        "<table id=\"Order_Tracking_Info\"><tr><td>case</td></tr></table>");
+    const auto rows = Page::descendantsWithinId(page.document(), Tag::Tr, "order_tracking_info");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Page::text(rows[0]), "1");
+    EXPECT_EQ(Page::text(rows[1]), "22a");
+    EXPECT_EQ(Page::text(rows[2]), "2a");
+    EXPECT_EQ(texts(Page::descendants(rows[1], Tag::Td)), (std::vector<std::string>{"22a", "2a"}));
+}
+
+TEST(PageQueries, AnAncestorAboveTheStartCounts) {
+    const Page page = parsed("<table><tbody><tr><td><table id=\"inner\"><thead><tr><td>head</td></tr></thead>"
+                             "</table></td></tr></tbody></table>");
+    const auto tables = Page::descendants(page.document(), Tag::Table);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(Page::id(tables[1]), "inner");
+    EXPECT_EQ(texts(Page::descendantsWithin(tables[1], Tag::Tr, Tag::Tbody)), std::vector<std::string>{"head"});
+}
+
+TEST(PageLimits, RefusesPagesThatWouldCostSecondsOrGigabytes) {
+    struct Case {
+        const char* name;
+        std::string html;
+        const char* reason;
+    };
+    std::string cells = "<table>";
+    while (cells.size() < 50'000'000) cells += "<tr><td>1</td><td>2,50</td></tr>";
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const Case cases[] = {
+        {"nested divs", repeat("<div>", 100'000), "Seite zu tief verschachtelt (mehr als 10000 Ebenen)"},
+        {"unclosed b", repeat("<b>", 100'000), "Seite zu tief verschachtelt (mehr als 10000 Ebenen)"},
+        {"nested spans", repeat("<span>", 100'000), "Seite zu tief verschachtelt (mehr als 10000 Ebenen)"},
+        {"50 MB of cells", cells, "Seite zu groß (mehr als 200000 Elemente)"},
+    };
+    for (const Case& c : cases) {
+        const Page::Parsed result = Page::parse(c.html);
+        EXPECT_FALSE(result.page.has_value()) << c.name;
+        EXPECT_EQ(result.refusal, c.reason) << c.name;
+    }
+}
+
+TEST(PageLimits, ReadsSloppyAndDeepButBoundedPages) {
+    std::string sloppy = "<table>";
+    for (int row = 0; row < 5000; ++row) sloppy += "<tr><td><span><b>x<td><font>y<td><p>z";
+    sloppy += "</table><!-- <div><div><div> --><script>var s = '" + std::string(20000, '<') + "div>';</script>";
+    const Page wide = parsed(sloppy);
+    EXPECT_EQ(Page::descendants(wide.document(), Tag::Td).size(), 15000u);
+
+    std::string deep;
+    for (int i = 0; i < 9000; ++i) deep += "<div>";
+    deep += "<table><tr><td>bottom</td></tr></table>";
+    const Page tall = parsed(deep);
+    EXPECT_EQ(texts(Page::descendants(tall.document(), Tag::Td)), std::vector<std::string>{"bottom"});
+    EXPECT_THAT(Page::text(tall.document()), HasSubstr("bottom"));
+}
+
+}  // namespace
+}  // namespace kavri
