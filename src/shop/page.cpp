@@ -12,11 +12,13 @@ namespace kavri {
 
 namespace {
 
-// gumbo turns every byte that is not valid UTF-8 into U+FFFD. So that such bytes (a shop serving
-// Latin-1, say) reach the CSV unchanged, each is carried through the parse as the private-use code
-// point U+10FE00 plus the byte and turned back when a text is taken out. (Not U+10FFxx: gumbo
-// replaces the noncharacters U+10FFFE and U+10FFFF.) The page's own characters in U+10FE80..U+10FEFF,
-// private use that no shop writes, would come out as bytes.
+// gumbo turns every byte that is not valid UTF-8 into U+FFFD, and so it does with control
+// characters (other than tab, line feed, form feed and carriage return) and noncharacters. So that
+// the shop's bytes reach the CSV unchanged (a shop serving Latin-1, say), each byte of such a
+// character is carried through the parse as the private-use code point U+10FE00 plus the byte, and
+// turned back when a text is taken out. The page's own characters in that range are carried byte by
+// byte as well, so that every carried code point stands for one byte. NUL is left to the parser,
+// which drops it from text.
 constexpr char32_t kCarriedByteBase = 0x10FE00;
 
 void appendCarriedByte(std::string& out, unsigned char byte) {
@@ -27,31 +29,44 @@ void appendCarriedByte(std::string& out, unsigned char byte) {
     out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
-// The index of the first byte that does not start a valid UTF-8 character, or the size.
-std::size_t firstInvalidByte(std::string_view text, std::size_t from = 0) {
-    std::size_t i = from;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const auto decoded = decodeUtf8(text.substr(i));
-        if (!decoded) return i;
-        i += decoded->length;
+struct Piece {
+    std::size_t length;  // bytes of the character at hand
+    bool carried;        // whether the parser would replace it
+};
+
+Piece nextPiece(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        const bool control = byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' &&
+                                                byte != '\r' && byte != '\0');
+        return {1, control};
     }
-    return i;
+    const auto decoded = decodeUtf8(text.substr(at));
+    if (!decoded) return {1, true};
+    const char32_t c = decoded->codePoint;
+    const bool replaced = c <= 0x9F || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    const bool lookalike = c >= kCarriedByteBase && c <= kCarriedByteBase + 0xFF;
+    return {decoded->length, replaced || lookalike};
 }
 
-std::string carryInvalidBytes(std::string bytes) {
-    std::size_t invalid = firstInvalidByte(bytes);
-    if (invalid == bytes.size()) return bytes;
-    std::string out(bytes, 0, invalid);
-    out.reserve(bytes.size() + 64);
-    while (invalid < bytes.size()) {
-        appendCarriedByte(out, static_cast<unsigned char>(bytes[invalid]));
-        const std::size_t next = firstInvalidByte(bytes, invalid + 1);
-        out.append(bytes, invalid + 1, next - invalid - 1);
-        invalid = next;
+std::string carryReplacedCharacters(std::string bytes) {
+    std::size_t at = 0;
+    Piece piece{0, false};
+    while (at < bytes.size() && !(piece = nextPiece(bytes, at)).carried) at += piece.length;
+    if (at == bytes.size()) return bytes;
+
+    std::string out(bytes, 0, at);
+    out.reserve(bytes.size() + 256);
+    while (at < bytes.size()) {
+        piece = nextPiece(bytes, at);
+        for (std::size_t k = 0; k < piece.length; ++k) {
+            if (piece.carried) {
+                appendCarriedByte(out, static_cast<unsigned char>(bytes[at + k]));
+            } else {
+                out += bytes[at + k];
+            }
+        }
+        at += piece.length;
     }
     return out;
 }
@@ -63,8 +78,8 @@ void restoreCarriedBytes(std::string& text) {
     std::size_t out = at;
     for (std::size_t i = at; i < text.size();) {
         const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-        if (i + 3 < text.size() && b(0) == 0xF4 && b(1) == 0x8F && (b(2) == 0xBA || b(2) == 0xBB)) {
-            text[out++] = static_cast<char>(0x80 | ((b(2) & 1u) << 6) | (b(3) & 0x3Fu));
+        if (i + 3 < text.size() && b(0) == 0xF4 && b(1) == 0x8F && b(2) >= 0xB8 && b(2) <= 0xBB) {
+            text[out++] = static_cast<char>(((b(2) & 3u) << 6) | (b(3) & 0x3Fu));
             i += 4;
         } else {
             text[out++] = text[i++];
@@ -292,7 +307,7 @@ Page::Parsed Page::parse(std::string bytes) {
     if (!parsed.refusal.empty()) return parsed;
 
     Page page;
-    page.impl_->html = carryInvalidBytes(std::move(bytes));
+    page.impl_->html = carryReplacedCharacters(std::move(bytes));
     GumboOptions options = kGumboDefaultOptions;
     // With error recording on, gumbo copies the open elements for every error: quadratic on tag soup.
     options.max_errors = 0;

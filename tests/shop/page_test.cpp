@@ -30,8 +30,11 @@ TEST(PageText, JoinsEveryTextNodeButComments) {
     EXPECT_EQ(Page::text(cells[0]), " ab\nc\ndif (x<y) go();p{}\xE2\x82\xAC\xC2\xA0&A\xC3\xA4");
 }
 
-TEST(PageText, PassesBytesThatAreNotUtf8Unchanged) {
-    const std::string latin1 = "M\xFCller Stra\xDF" "e \xC3\xA4 \xE2\x82 \xFF";
+TEST(PageText, PassesBytesThatAreNotUtf8AndControlCharactersUnchanged) {
+    // Latin-1, a cut sequence, vertical tab and other controls, C1 controls, noncharacters.
+    const std::string latin1 = "M\xFCller Stra\xDF" "e \xC3\xA4 \xE2\x82 \xFF \v\x01\x1F\x7F \xC2\x85\xC2\x9F "
+                               "\xEF\xBF\xBE\xEF\xB7\x90\xF0\x9F\xBF\xBF "
+                               "\xF4\x8F\xBA\x8F";  // and a private-use character like those carried through the parse
     const Page page = parsed("<table><tr><td>" + latin1 + "</td><td id=\"\xE4\">x</td></tr></table>");
     const auto cells = Page::descendants(page.document(), Tag::Td);
     ASSERT_EQ(cells.size(), 2u);

@@ -82,20 +82,23 @@ std::string orderDetailPage(const ShopOrder& order) {
                 "<th>Offen</th><th>Geliefert</th><th>Fakturiert</th><th>Storniert</th><th>EK-Preis</th>"
                 "<th>Info</th></tr></thead>\n<tbody>\n";
         for (const ShopArticle& article : order.positions[t]) {
-            page += "<tr>\n  ";
-            appendCell(page, article.number);
-            page += "\n  <td>\n    ";
+            const std::string number = escapeHtml(article.number);
+            page += "<tr class=\"position\" data-artnr=\"" + number + "\">\n  <td class=\"artnr\">"
+                    "<a href=\"/ItemDetail.action?artNr=" + number + "\" title=\"Artikel anzeigen\">" + number +
+                    "</a></td>\n  <td class=\"description\">\n    <img src=\"/static/thumbs/" + number +
+                    ".jpg\" alt=\"\" width=\"32\" height=\"32\">\n    ";
             page += escapeHtml(article.description);
-            page += "\n  </td>\n  ";
-            appendCell(page, article.colour);
-            appendCell(page, article.size);
+            page += "\n  </td>\n  <td class=\"colour\">" + escapeHtml(article.colour) + "</td><td class=\"size\">" +
+                    escapeHtml(article.size) + "</td>";
             for (const int quantity :
                  {article.ordered, article.open, article.delivered, article.invoiced, article.cancelled}) {
-                appendCell(page, std::to_string(quantity));
+                page += "<td class=\"quantity\">" + std::to_string(quantity) + "</td>";
             }
             page += "\n  <td class=\"price\">";
             page += escapeHtml(article.price);
-            page += "</td>\n  <td><a href=\"#\" onclick=\"track('pos');return false;\">Details</a></td>\n</tr>\n";
+            page += "</td>\n  <td class=\"actions\"><a href=\"#\" onclick=\"track('pos');return false;\">Details</a>"
+                    "<form method=\"post\" action=\"/Complaint.action\"><input type=\"hidden\" name=\"artNr\" "
+                    "value=\"" + number + "\"><button type=\"submit\">Reklamieren</button></form></td>\n</tr>\n";
         }
         page += "</tbody>\n<tfoot><tr><td colspan=\"11\">Alle Preise zzgl. MwSt.</td></tr></tfoot>\n</table>\n";
     }

@@ -270,7 +270,8 @@ void TestShop::Impl::serve(const httplib::Request& request, httplib::Response& r
     }
 
     ShopAnswer reply = answer(recorded);
-    if (reply.delay.count() > 0 && !waitUnlessStopped(reply.delay)) return;
+    const auto delay = reply.delay + options.answerDelay;
+    if (delay.count() > 0 && !waitUnlessStopped(delay)) return;
 
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);

@@ -61,6 +61,7 @@ public:
         std::string host = "127.0.0.1";
         int port = 0;     // 0: any free port
         bool tls = true;  // false: plain http, for tests of redirects that leave HTTPS
+        std::chrono::milliseconds answerDelay{0};  // added before every answer, as a distant shop would
     };
 
     TestShop();

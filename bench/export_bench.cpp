@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// A whole export against the test shop, which runs in a child process so that this process holds
+// nothing but the export: 20 list pages of 50 orders, one detail page each.
+//
+// Usage: export_bench [orders (default 1000)] [delay added by the shop to every answer, ms (default 0)]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+
+#include "shop/login.h"
+#include "shop/order_list.h"
+#include "testshop/order_history.h"
+#include "testshop/test_shop.h"
+
+namespace {
+
+using namespace kavri;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs the shop until the parent closes `stop`; tells the parent its address and CA on `ready`,
+// and at the end how many requests came over how many connections on `stats`.
+[[noreturn]] void serveShop(int orders, int delayMs, int ready, int stop, int stats) {
+    test::TestShop::Options options;
+    options.answerDelay = std::chrono::milliseconds(delayMs);
+    test::TestShop shop(options);
+    shop.addAccount("bench", "bench");
+    test::HistoryOptions history;
+    history.newest = {2026, 12, 1};
+    history.orders = orders;
+    shop.setOrders(test::makeOrderHistory(history), 50);
+    const std::string info = shop.baseUrl() + "\n" + shop.caFile() + "\n";
+    if (write(ready, info.data(), info.size()) < 0) std::_Exit(1);
+    close(ready);
+    char byte;
+    while (read(stop, &byte, 1) > 0) {
+    }
+    std::set<int> connections;
+    const auto requests = shop.requests();
+    for (const auto& request : requests) connections.insert(request.remotePort);
+    const std::string counts = std::to_string(requests.size()) + " " + std::to_string(connections.size());
+    if (write(stats, counts.data(), counts.size()) < 0) std::_Exit(1);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int orders = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
+
+    int ready[2];
+    int stop[2];
+    int stats[2];
+    if (pipe(ready) != 0 || pipe(stop) != 0 || pipe(stats) != 0) return 1;
+    const pid_t shop = fork();
+    if (shop == 0) {
+        close(ready[0]);
+        close(stop[1]);
+        close(stats[0]);
+        serveShop(orders, delayMs, ready[1], stop[0], stats[1]);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    close(stats[1]);
+    std::string info;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(ready[0], buffer, sizeof buffer)) > 0) info.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t newline = info.find('\n');
+    SessionOptions options;
+    options.baseUrl = info.substr(0, newline);
+    options.caFile = info.substr(newline + 1, info.find('\n', newline + 1) - newline - 1);
+
+    // The progress lines go to /dev/null; the figures to the real standard output.
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    {
+        Session client(options);
+        CsvWriter csv(devNull);
+        if (!login(client, "bench", "bench")) return 1;
+        fetchOrders(client, csv, 1970, "alle");
+        csv.flush();
+    }
+    const double cpu = threadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    std::fflush(stdout);
+    dup2(console, STDOUT_FILENO);
+    close(stop[1]);
+    std::string counts;
+    while ((n = read(stats[0], buffer, sizeof buffer)) > 0) counts.append(buffer, static_cast<std::size_t>(n));
+    waitpid(shop, nullptr, 0);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const int requests = 3 + kOrderListPages + orders;  // login, its redirect, session check, lists, details
+    const double floor = requests * delayMs / 1000.0;
+    std::printf("orders %d, requests %d, shop delay %d ms\n", orders, requests, delayMs);
+    std::printf("the shop saw: requests and connections %s\n", counts.c_str());
+    std::printf("cpu %.3f s = %.3f ms per order\n", cpu, cpu * 1000.0 / orders);
+    std::printf("wall %.3f s; floor (requests x delay) %.3f s; floor + cpu %.3f s\n", wall, floor, floor + cpu);
+    std::printf("peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
