@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include "settings/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <variant>
+#include <vector>
+
+#include "common/unicode.h"
+#include "settings/credential_store.h"
+
+namespace kavri {
+
+namespace {
+
+enum class Field { Username, Password, SavePassword };
+
+// Equal under simple Unicode case folding, for a key against one of the ASCII field names: besides
+// the ASCII letters only the long s (U+017F) and the Kelvin sign (U+212A) fold to one of them.
+bool equalsFolded(std::string_view key, std::string_view name) {
+    std::size_t at = 0;
+    for (const char expected : name) {
+        const auto decoded = decodeUtf8(key.substr(at));
+        if (!decoded) return false;
+        char32_t c = decoded->codePoint;
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c == 0x17F) c = 's';
+        if (c == 0x212A) c = 'k';
+        if (c != static_cast<char32_t>(expected)) return false;
+        at += decoded->length;
+    }
+    return at == key.size();
+}
+
+std::optional<Field> fieldOf(std::string_view key) {
+    static constexpr std::pair<std::string_view, Field> kFields[] = {
+        {"username", Field::Username}, {"password", Field::Password}, {"save_password", Field::SavePassword}};
+    for (const auto& [name, field] : kFields) {
+        if (key == name) return field;
+    }
+    for (const auto& [name, field] : kFields) {
+        if (equalsFolded(key, name)) return field;
+    }
+    return std::nullopt;
+}
+
+// Collects the members of the top-level object in document order, so that a later duplicate wins
+// whatever letter case the two are written in.
+class TopLevelMembers : public nlohmann::json_sax<nlohmann::json> {
+public:
+    using Value = std::variant<std::monostate, std::string, bool>;  // monostate: any other type
+    std::vector<std::pair<std::string, Value>> members;
+    bool isObject = false;
+
+    bool null() override { return value({}); }
+    bool boolean(bool flag) override { return value(flag); }
+    bool number_integer(number_integer_t) override { return value({}); }
+    bool number_unsigned(number_unsigned_t) override { return value({}); }
+    bool number_float(number_float_t, const string_t&) override { return value({}); }
+    bool string(string_t& text) override { return value(text); }
+    bool binary(binary_t&) override { return value({}); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) isObject = true;
+        if (depth_ == 1) value({});
+        ++depth_;
+        return true;
+    }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override {
+        if (depth_ == 1) value({});
+        ++depth_;
+        return true;
+    }
+    bool end_array() override { return --depth_, true; }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_ = name;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool value(Value v) {
+        if (depth_ == 1) members.emplace_back(key_, std::move(v));
+        return true;
+    }
+    int depth_ = 0;
+    std::string key_;
+};
+
+// Invalid UTF-8 inside a JSON string reads as U+FFFD; outside a string it stays a syntax error.
+std::string replaceInvalidUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decodeUtf8(std::string_view(text).substr(at));
+        if (decoded) {
+            out.append(text, at, decoded->length);
+            at += decoded->length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        }
+    }
+    return out;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decodeUtf8(text.substr(at));
+        if (!decoded) {
+            out += "\\ufffd";
+            ++at;
+            continue;
+        }
+        const char32_t c = decoded->codePoint;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case 0x2028: out += "\\u2028"; break;
+            case 0x2029: out += "\\u2029"; break;
+            default:
+                if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                } else {
+                    out.append(text, at, decoded->length);
+                }
+        }
+        at += decoded->length;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+Config readConfigFile(const std::string& path) {
+    Config conf;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return conf;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return conf;
+
+    TopLevelMembers sax;
+    const std::string text = replaceInvalidUtf8(content.str());
+    if (!nlohmann::json::sax_parse(text, &sax) || !sax.isObject) return conf;
+    for (const auto& [key, value] : sax.members) {
+        const auto field = fieldOf(key);
+        if (!field) continue;
+        if (*field == Field::SavePassword) {
+            if (const bool* flag = std::get_if<bool>(&value)) conf.SavePassword = *flag;
+        } else if (const std::string* string = std::get_if<std::string>(&value)) {
+            (*field == Field::Username ? conf.Username : conf.Password) = *string;
+        }
+    }
+    return conf;
+}
+
+std::string configFileText(const Config& conf) {
+    std::string text = "{\n  \"username\": ";
+    appendJsonString(text, conf.Username);
+    text += ",\n  \"password\": \"\",\n  \"save_password\": ";
+    text += conf.SavePassword ? "true" : "false";
+    text += "\n}";
+    return text;
+}
+
+void writeConfigFile(const Config& conf, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string text = configFileText(conf);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+Config loadConfig(const std::string& path) {
+    Config conf = readConfigFile(path);
+    if (conf.SavePassword) {
+        if (auto stored = lookupPassword(conf.Username)) conf.Password = std::move(*stored);
+    }
+    return conf;
+}
+
+void saveConfig(const Config& conf, const std::string& path) {
+    writeConfigFile(conf, path);
+    if (conf.SavePassword) {
+        storePassword(conf.Username, conf.Password);
+    } else {
+        removePassword(conf.Username);
+    }
+}
+
+}  // namespace kavri
