@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run_inputs.h"
+#include "settings/run_inputs.h"
 #include "shop/session.h"
 
 namespace kavri {

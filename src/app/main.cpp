@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
-#include <iostream>
 
 #include "app/export_run.h"
 #include "app/run_state.h"
-#include "common/local_date.h"
+#include "common/console.h"
+#include "settings/settings_window.h"
 
 int main() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     kavri::init();
-
-    kavri::untilYear = kavri::localToday().year;
-    const kavri::RunInputs inputs = kavri::readRunInputs(std::cin);
-    kavri::listType = inputs.listType;
-
+    if (!kavri::hasDisplay()) {
+        kavri::say("Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n");
+        return 1;
+    }
+    const kavri::RunInputs inputs =
+        kavri::configmenu(kavri::thisYearStr, kavri::lastYearStr, kavri::untilYear, kavri::listType);
     kavri::runExport(inputs);
     return 0;
 }

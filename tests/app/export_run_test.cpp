@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "app/run_state.h"
@@ -23,21 +21,6 @@ TEST(RunState, LabelsAreTheFirstOfJanuaryOfThisAndLastYear) {
     const int64_t year = localToday().year;
     EXPECT_EQ(thisYearStr, "01.01." + std::to_string(year));
     EXPECT_EQ(lastYearStr, "01.01." + std::to_string(year - 1));
-}
-
-TEST(RunInputs, ReadsUserPasswordAndModeLineByLine) {
-    std::istringstream offen(" anna \np&ss word\noffen\n");
-    const RunInputs a = readRunInputs(offen);
-    EXPECT_TRUE(a.submitted);
-    EXPECT_EQ(a.username, " anna ");
-    EXPECT_EQ(a.password, "p&ss word");
-    EXPECT_EQ(a.listType, "offen");
-
-    std::istringstream noMode("anna\nsecret");
-    EXPECT_EQ(readRunInputs(noMode).listType, "alle");
-
-    std::istringstream cut("anna\n");
-    EXPECT_FALSE(readRunInputs(cut).submitted);
 }
 
 class ExportRun : public ::testing::Test {

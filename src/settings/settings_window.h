@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The program's only window: it collects the shop login, the start date and the mode, remembers
+// them, and hands over to the export.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "settings/config.h"
+#include "settings/run_inputs.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kavri {
+
+class ErrorPanel;
+class PasswordEntry;
+class RadioGroup;
+
+inline constexpr const char* kWindowTitle = "Kavri Bestellungen - Version 0.9.1";
+inline constexpr const char* kEmptyCredentialsMessage = "Benutzername und Passwort dürfen nicht leer sein!";
+inline constexpr const char* kOptionAll = "Alle bestellte Artikel";
+inline constexpr const char* kOptionOpen = "Nur offene Artikel";
+
+// "Fehler" when the user's language is German, "Error" otherwise. The language comes from the
+// first non-empty of LC_ALL, LC_MESSAGES and LANG ("C" and "POSIX" set none), replaced by the list
+// in LANGUAGE when that is set; the first listed language with a translation wins.
+[[nodiscard]] QString errorTitle(const std::function<const char*(const char*)>& environment);
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    using SaveFunction = std::function<void(const Config&)>;
+
+    // Writes the start year and the mode into `untilYear` and `listType` as the user chooses.
+    SettingsWindow(const Config& conf, const std::string& thisYearStr, const std::string& lastYearStr,
+                   int64_t& untilYear, std::string& listType, SaveFunction save);
+
+    [[nodiscard]] RunInputs runInputs() const;
+
+private:
+    void onDateChanged(const QString& option);
+    void confirm();
+
+    std::string thisYearStr_;
+    std::string lastYearStr_;
+    int64_t& untilYear_;
+    std::string& listType_;
+    SaveFunction save_;
+    bool submitted_ = false;
+
+    QLineEdit* userEntry_;
+    PasswordEntry* passEntry_;
+    QCheckBox* savePassCheck_;
+    RadioGroup* dates_;
+    RadioGroup* options_;
+    QPushButton* loginBtn_;
+    ErrorPanel* errorPanel_;
+};
+
+// Shows the window until it is closed, by a confirm, the window manager, or SIGINT or SIGTERM,
+// and returns what it collected. Reads and saves the settings.
+[[nodiscard]] RunInputs configmenu(const std::string& thisYearStr, const std::string& lastYearStr,
+                                   int64_t& untilYear, std::string& listType);
+
+// Whether a graphical session is there to show the window in.
+[[nodiscard]] bool hasDisplay();
+
+}  // namespace kavri
