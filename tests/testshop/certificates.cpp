@@ -76,12 +76,38 @@ KeyAndCertificate TestCa::issue(const std::vector<std::string>& names) const {
     return server;
 }
 
-std::string TestCa::pem() const {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new(BIO_s_mem()), &BIO_free};
-    PEM_write_bio_X509(bio.get(), ca_.certificate.get());
+namespace {
+
+using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+BioPtr memoryBio() { return {BIO_new(BIO_s_mem()), &BIO_free}; }
+
+std::string text(BIO* bio) {
     char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
+    const long length = BIO_get_mem_data(bio, &data);
     return std::string(data, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+TestCa::TestCa(const std::string& certificatePem, const std::string& keyPem) {
+    BioPtr certificate{BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size())), &BIO_free};
+    BioPtr key{BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())), &BIO_free};
+    ca_.certificate.reset(PEM_read_bio_X509(certificate.get(), nullptr, nullptr, nullptr));
+    ca_.key.reset(PEM_read_bio_PrivateKey(key.get(), nullptr, nullptr, nullptr));
+    check(ca_.certificate && ca_.key, "reading the CA");
+}
+
+std::string TestCa::pem() const {
+    BioPtr bio = memoryBio();
+    PEM_write_bio_X509(bio.get(), ca_.certificate.get());
+    return text(bio.get());
+}
+
+std::string TestCa::keyPem() const {
+    BioPtr bio = memoryBio();
+    PEM_write_bio_PrivateKey(bio.get(), ca_.key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    return text(bio.get());
 }
 
 }  // namespace kavri::test

@@ -28,11 +28,14 @@ struct KeyAndCertificate {
 class TestCa {
 public:
     TestCa();  // a fresh P-256 CA, valid from yesterday for ten years
+    // The CA kept in two PEM texts, as pem() and keyPem() gave them.
+    TestCa(const std::string& certificatePem, const std::string& keyPem);
 
     // A server certificate for `names`: each entry is "DNS:host" or "IP:address".
     [[nodiscard]] KeyAndCertificate issue(const std::vector<std::string>& names) const;
 
     [[nodiscard]] std::string pem() const;
+    [[nodiscard]] std::string keyPem() const;
 
 private:
     KeyAndCertificate ca_;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <random>
 #include <thread>
 
@@ -128,6 +129,30 @@ std::string loginFormPage() {
            "<button type=\"submit\">Anmelden</button></form></body></html>";
 }
 
+namespace {
+
+TestCa keptCa(const std::string& folder) {
+    if (folder.empty()) return TestCa();
+    const std::filesystem::path certificate = std::filesystem::path(folder) / "ca.pem";
+    const std::filesystem::path key = std::filesystem::path(folder) / "ca-key.pem";
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    };
+    if (std::filesystem::exists(certificate) && std::filesystem::exists(key)) return TestCa(read(certificate), read(key));
+    TestCa ca;
+    std::filesystem::create_directories(folder);
+    std::ofstream(certificate) << ca.pem();
+    std::ofstream keyFile(key);
+    std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    keyFile << ca.keyPem();
+    return ca;
+}
+
+}  // namespace
+
 struct TestShop::Impl {
     Options options;
     TestCa ca;
@@ -154,7 +179,7 @@ struct TestShop::Impl {
     bool waitUnlessStopped(std::chrono::milliseconds delay);
 };
 
-TestShop::Impl::Impl(Options opts) : options(std::move(opts)) {
+TestShop::Impl::Impl(Options opts) : options(std::move(opts)), ca(keptCa(options.caFolder)) {
     if (options.tls) {
         const KeyAndCertificate serverCert = ca.issue(options.certificateNames);
         server = std::make_unique<httplib::SSLServer>(serverCert.certificate.get(), serverCert.key.get());
@@ -163,10 +188,14 @@ TestShop::Impl::Impl(Options opts) : options(std::move(opts)) {
     }
     if (!server->is_valid()) throw std::runtime_error("test shop: server set-up failed");
 
-    char dir[] = "/tmp/kavri-shop-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) throw std::runtime_error("test shop: mkdtemp failed");
-    caPath = std::filesystem::path(dir) / "ca.pem";
-    std::ofstream(caPath) << ca.pem();
+    if (options.caFolder.empty()) {
+        char dir[] = "/tmp/kavri-shop-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) throw std::runtime_error("test shop: mkdtemp failed");
+        caPath = std::filesystem::path(dir) / "ca.pem";
+        std::ofstream(caPath) << ca.pem();
+    } else {
+        caPath = std::filesystem::path(options.caFolder) / "ca.pem";
+    }
 
     server->set_keep_alive_max_count(100000);
     server->set_keep_alive_timeout(10);
@@ -192,8 +221,10 @@ TestShop::Impl::~Impl() {
     stopping.notify_all();
     server->stop();
     thread.join();
-    std::error_code ignored;
-    std::filesystem::remove_all(caPath.parent_path(), ignored);
+    if (options.caFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(caPath.parent_path(), ignored);
+    }
 }
 
 bool TestShop::Impl::waitUnlessStopped(std::chrono::milliseconds delay) {

@@ -62,6 +62,9 @@ public:
         int port = 0;     // 0: any free port
         bool tls = true;  // false: plain http, for tests of redirects that leave HTTPS
         std::chrono::milliseconds answerDelay{0};  // added before every answer, as a distant shop would
+        // A folder that keeps the CA between runs (ca.pem, ca-key.pem; made when missing), so that
+        // a program built to trust it keeps doing so. Empty: a fresh CA for each shop.
+        std::string caFolder;
     };
 
     TestShop();
