@@ -50,7 +50,9 @@ double threadCpuSeconds() {
     std::set<int> connections;
     const auto requests = shop.requests();
     for (const auto& request : requests) connections.insert(request.remotePort);
-    const std::string counts = std::to_string(requests.size()) + " " + std::to_string(connections.size());
+    const double overshoot = std::chrono::duration<double>(shop.delayOvershoot()).count();
+    const std::string counts = std::to_string(requests.size()) + " " + std::to_string(connections.size()) + " " +
+                               std::to_string(overshoot);
     if (write(stats, counts.data(), counts.size()) < 0) std::_Exit(1);
     std::_Exit(0);
 }
@@ -114,9 +116,16 @@ int main(int argc, char** argv) {
     const int requests = 3 + kOrderListPages + orders;  // login, its redirect, session check, lists, details
     const double floor = requests * delayMs / 1000.0;
     std::printf("orders %d, requests %d, shop delay %d ms\n", orders, requests, delayMs);
-    std::printf("the shop saw: requests and connections %s\n", counts.c_str());
+    int seen = 0;
+    int connections = 0;
+    double overshoot = 0;
+    std::sscanf(counts.c_str(), "%d %d %lf", &seen, &connections, &overshoot);
+    std::printf("the shop saw %d requests over %d connection(s); its delays overshot by %.3f s in all\n", seen,
+                connections, overshoot);
     std::printf("cpu %.3f s = %.3f ms per order\n", cpu, cpu * 1000.0 / orders);
     std::printf("wall %.3f s; floor (requests x delay) %.3f s; floor + cpu %.3f s\n", wall, floor, floor + cpu);
+    std::printf("wall - floor - overshoot - cpu = %.3f s: the shop's own work and the loopback\n",
+                wall - floor - overshoot - cpu);
     std::printf("peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -165,6 +165,7 @@ struct TestShop::Impl {
     std::condition_variable stopping;
     bool stopped = false;
     std::vector<ShopRequest> requests;
+    std::chrono::nanoseconds overshoot{0};
     std::map<std::string, ShopHandler> scripted;  // "METHOD path"
     std::map<std::string, std::string> accounts;
     std::vector<std::string> sessions;
@@ -302,7 +303,13 @@ void TestShop::Impl::serve(const httplib::Request& request, httplib::Response& r
 
     ShopAnswer reply = answer(recorded);
     const auto delay = reply.delay + options.answerDelay;
-    if (delay.count() > 0 && !waitUnlessStopped(delay)) return;
+    if (delay.count() > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!waitUnlessStopped(delay)) return;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        std::lock_guard guard(lock);
+        overshoot += waited - delay;
+    }
 
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
@@ -374,6 +381,11 @@ std::vector<ShopRequest> TestShop::requestsTo(const std::string& path) const {
         if (request.path() == path) matching.push_back(std::move(request));
     }
     return matching;
+}
+
+std::chrono::nanoseconds TestShop::delayOvershoot() const {
+    std::lock_guard guard(impl_->lock);
+    return impl_->overshoot;
 }
 
 void TestShop::clearRequests() {

@@ -87,6 +87,8 @@ public:
     [[nodiscard]] std::vector<ShopRequest> requests() const;
     [[nodiscard]] std::vector<ShopRequest> requestsTo(const std::string& path) const;
     void clearRequests();
+    // How much longer than asked the shop's delays took in all: timers never wake on the dot.
+    [[nodiscard]] std::chrono::nanoseconds delayOvershoot() const;
 
 private:
     struct Impl;
