@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 
 namespace kavri {
@@ -18,15 +19,6 @@ namespace {
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool equalsIgnoreCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
 
 // Reads digits (of the base that `isDigit` tells) with single underscores between them into
 // `out`, at most one point among them when `point` is set. Gives the number of digits read.
@@ -73,10 +65,10 @@ std::optional<double> parseNumber(std::string_view text) {
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) clean += text[at++];
     const std::string_view rest = text.substr(at);
     const bool negative = !clean.empty() && clean[0] == '-';
-    if (equalsIgnoreCase(rest, "inf") || equalsIgnoreCase(rest, "infinity")) {
+    if (equalsIgnoringAsciiCase(rest, "inf") || equalsIgnoringAsciiCase(rest, "infinity")) {
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
-    if (clean.empty() && equalsIgnoreCase(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (clean.empty() && equalsIgnoringAsciiCase(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
     const bool hex = rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X');
     if (hex) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 
 namespace kavri {
@@ -123,8 +124,6 @@ constexpr std::size_t kSearchDepth = 256;
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 template <std::size_t N>
 bool isOneOf(std::string_view name, const std::string_view (&names)[N]) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -141,7 +140,7 @@ std::size_t readTagName(std::string_view html, std::size_t at, std::string& name
     while (at < html.size()) {
         const char c = html[at];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>') break;
-        if (name.size() < 16) name += lowerAscii(c);
+        if (name.size() < 16) name += asciiLower(c);
         ++at;
     }
     return at;
@@ -153,7 +152,7 @@ std::size_t findEndTag(std::string_view html, std::size_t from, std::string_view
         from += 2;
         if (html.size() - from < name.size()) break;
         bool same = true;
-        for (std::size_t k = 0; k < name.size() && same; ++k) same = lowerAscii(html[from + k]) == name[k];
+        for (std::size_t k = 0; k < name.size() && same; ++k) same = asciiLower(html[from + k]) == name[k];
         if (same) return from;
     }
     return html.size();

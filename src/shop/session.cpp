@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/ascii.h"
 #include "shop/build_settings.h"
 
 namespace kavri {
@@ -50,20 +51,9 @@ bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool isBodyHeader(std::string_view name) {
-    return equalsIgnoreCase(name, "Content-Type") || equalsIgnoreCase(name, "Content-Encoding") ||
-           equalsIgnoreCase(name, "Content-Language") || equalsIgnoreCase(name, "Content-Location");
+    return equalsIgnoringAsciiCase(name, "Content-Type") || equalsIgnoringAsciiCase(name, "Content-Encoding") ||
+           equalsIgnoringAsciiCase(name, "Content-Language") || equalsIgnoringAsciiCase(name, "Content-Location");
 }
 
 std::string_view trimOws(std::string_view text) {
@@ -178,7 +168,7 @@ size_t Session::Impl::onHeader(char* data, size_t size, size_t count, void* self
         if (space != std::string_view::npos) ex.status = std::strtol(line.data() + space + 1, nullptr, 10);
     } else if (trimOws(line).empty()) {
         ex.headersDone = ex.status >= 200;
-    } else if (startsWithIgnoreCase(line, "location:")) {
+    } else if (startsWithIgnoringAsciiCase(line, "location:")) {
         ex.location = std::string(trimOws(line.substr(9)));
     }
     return size * count;
@@ -256,7 +246,7 @@ CURLcode Session::Impl::perform(Method method, const std::string& url, const std
     list.reset(curl_slist_append(list.release(), "Expect:"));
     const char* userAgent = kDefaultUserAgent;
     for (const auto& [name, value] : headers) {
-        if (equalsIgnoreCase(name, "User-Agent")) {
+        if (equalsIgnoringAsciiCase(name, "User-Agent")) {
             userAgent = value.c_str();
             continue;
         }
@@ -274,7 +264,7 @@ CURLcode Session::Impl::perform(Method method, const std::string& url, const std
     errorBuffer[0] = '\0';
     newSockets.clear();
     connectedAt.reset();
-    exchangeIsHttps = startsWithIgnoreCase(url, "https:");
+    exchangeIsHttps = startsWithIgnoringAsciiCase(url, "https:");
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     return code;
@@ -320,7 +310,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
         curl_url_get(next.get(), CURLUPART_URL, &text, 0);
         target.reset(text);
 
-        const bool fromHttps = startsWithIgnoreCase(url, "https:");
+        const bool fromHttps = startsWithIgnoringAsciiCase(url, "https:");
         const bool toHttp = std::strcmp(scheme.get(), "http") == 0;
         if (exchange.status == 307 || exchange.status == 308) {
             // A body may carry the password: it never goes out in the clear.
@@ -332,7 +322,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
             method = Method::Get;
             std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
         }
-        std::erase_if(hopHeaders, [](const auto& header) { return equalsIgnoreCase(header.first, "Referer"); });
+        std::erase_if(hopHeaders, [](const auto& header) { return equalsIgnoringAsciiCase(header.first, "Referer"); });
         if (!(fromHttps && toHttp)) hopHeaders.emplace_back("Referer", url);
         url = target.get();
     }
