@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/ascii.h"

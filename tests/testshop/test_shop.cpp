@@ -12,17 +12,12 @@
 #include <random>
 #include <thread>
 
+#include "common/ascii.h"
 #include "testshop/certificates.h"
 
 namespace kavri::test {
 
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string gzipCompress(const std::string& data) {
     z_stream stream{};
@@ -75,19 +70,24 @@ const char* kStartPage =
 }  // namespace
 
 bool ShopRequest::hasHeader(const std::string& name) const {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return lower(h.first) == lower(name); });
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& h) { return equalsIgnoringAsciiCase(h.first, name); });
 }
 
 std::string ShopRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-        if (lower(key) == lower(name)) return value;
+        if (equalsIgnoringAsciiCase(key, name)) return value;
     }
     return {};
 }
 
 std::vector<std::string> ShopRequest::headerNames() const {
     std::vector<std::string> names;
-    for (const auto& header : headers) names.push_back(lower(header.first));
+    for (const auto& header : headers) {
+        std::string name = header.first;
+        std::transform(name.begin(), name.end(), name.begin(), asciiLower);
+        names.push_back(std::move(name));
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
