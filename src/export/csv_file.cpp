@@ -22,24 +22,6 @@ std::string csvFileName(const LocalDate& today, std::string_view listType) {
     return name;
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::close() {
-    if (fd_ >= 0) ::close(release());
-}
-
 CreatedFile createCsvFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return {UniqueFd{}, "open " + path + ": " + std::strerror(errno)};
