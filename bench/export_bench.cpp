@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A whole export against the test shop, which runs in a child process so that this process holds
-// nothing but the export: 20 list pages of 50 orders, one detail page each.
+// A whole export against the test shop, which runs in a child process so that this process and its
+// page worker hold nothing but the export: 20 list pages of 50 orders, one detail page each.
 //
 // Usage: export_bench [orders (default 1000)] [delay added by the shop to every answer, ms (default 0)]
+//                     [requests-only: the same requests, but detail pages are not read, for the
+//                      floor that the shop and the connection set]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,10 +26,13 @@ namespace {
 
 using namespace kavri;
 
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+// CPU time of this process and of its children that have been reaped.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs the shop until the parent closes `stop`; tells the parent its address and CA on `ready`,
@@ -57,11 +62,18 @@ double threadCpuSeconds() {
     std::_Exit(0);
 }
 
+// Reads the list pages, for the orders to ask for, and leaves the detail pages unread.
+std::optional<std::vector<std::string>> listPagesOnly(PageKind kind, std::string page) {
+    if (kind == PageKind::OrderList) return readPageCells(kind, std::move(page));
+    return std::vector<std::string>{};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int orders = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
+    const bool requestsOnly = argc > 3 && std::string(argv[3]) == "requests-only";
 
     int ready[2];
     int stop[2];
@@ -93,15 +105,22 @@ int main(int argc, char** argv) {
     dup2(devNull, STDOUT_FILENO);
 
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = cpuSeconds(RUSAGE_SELF);
     {
+        // Made after the shop's fork, so that the shop holds none of its descriptors.
+        PageWorker worker(requestsOnly ? PageReader(listPagesOnly) : PageReader(readPageCells));
         Session client(options);
         CsvWriter csv(devNull);
         if (!login(client, "bench", "bench")) return 1;
-        fetchOrders(client, csv, 1970, "alle");
+        fetchOrders(client, worker, csv, 1970, "alle");
         csv.flush();
     }
-    const double cpu = threadCpuSeconds() - cpuStart;
+    // The page worker has been reaped; the shop has not.
+    const double exportCpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
+    const double workerCpu = cpuSeconds(RUSAGE_CHILDREN);
+    const double cpu = exportCpu + workerCpu;
+    rusage workers{};
+    getrusage(RUSAGE_CHILDREN, &workers);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
     std::fflush(stdout);
@@ -122,10 +141,14 @@ int main(int argc, char** argv) {
     std::sscanf(counts.c_str(), "%d %d %lf", &seen, &connections, &overshoot);
     std::printf("the shop saw %d requests over %d connection(s); its delays overshot by %.3f s in all\n", seen,
                 connections, overshoot);
-    std::printf("cpu %.3f s = %.3f ms per order\n", cpu, cpu * 1000.0 / orders);
-    std::printf("wall %.3f s; floor (requests x delay) %.3f s; floor + cpu %.3f s\n", wall, floor, floor + cpu);
-    std::printf("wall - floor - overshoot - cpu = %.3f s: the shop's own work and the loopback\n",
-                wall - floor - overshoot - cpu);
-    std::printf("peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("cpu %.3f s = %.3f ms per order (export %.3f s, page worker %.3f s)\n", cpu, cpu * 1000.0 / orders,
+                exportCpu, workerCpu);
+    std::printf("wall %.3f s; floor (requests x delay) %.3f s; wall / floor %.3f\n", wall, floor,
+                floor > 0 ? wall / floor : 0.0);
+    std::printf("wall - floor - overshoot = %.3f s: the export's work that the waits do not hide, the shop's own, "
+                "the loopback\n",
+                wall - floor - overshoot);
+    std::printf("peak resident memory %.1f MB, page worker %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
+                static_cast<double>(workers.ru_maxrss) / 1024.0);
     return 0;
 }

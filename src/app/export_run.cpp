@@ -10,15 +10,16 @@
 
 namespace kavri {
 
-void runExport(const RunInputs& inputs) {
+void runExport(const RunInputs& inputs, PageWorker& pageWorker) {
     if (!inputs.submitted) return;
     say("Benutzer: " + inputs.username + "\n");
     say("Modus:    " + inputs.listType + "\n");
     say("Ab:       " + std::to_string(untilYear) + "\n");
-    if (!inputs.username.empty() && !inputs.password.empty()) getdata(inputs.username, inputs.password);
+    if (!inputs.username.empty() && !inputs.password.empty()) getdata(inputs.username, inputs.password, pageWorker);
 }
 
-void getdata(const std::string& username, const std::string& password, const SessionOptions& shop) {
+void getdata(const std::string& username, const std::string& password, PageWorker& pageWorker,
+             const SessionOptions& shop) {
     client = std::make_unique<Session>(shop);
 
     CreatedFile created = createCsvFile(csvFileName(localToday(), listType));
@@ -37,7 +38,7 @@ void getdata(const std::string& username, const std::string& password, const Ses
     csvFile->write(kCsvHeader);
 
     if (!login(*client, username, password)) return;
-    fetchOrders(*client, *csvFile, untilYear, listType);
+    fetchOrders(*client, pageWorker, *csvFile, untilYear, listType);
 }
 
 }  // namespace kavri

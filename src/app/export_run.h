@@ -5,16 +5,18 @@
 #include <string>
 
 #include "settings/run_inputs.h"
+#include "shop/page_worker.h"
 #include "shop/session.h"
 
 namespace kavri {
 
 // Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
-void runExport(const RunInputs& inputs);
+void runExport(const RunInputs& inputs, PageWorker& pageWorker);
 
 // The export run: opens the shop session, creates the order file with its header, logs in,
-// crawls the orders, and flushes then closes the file on every way out.
-void getdata(const std::string& username, const std::string& password,
+// crawls the orders (their pages read by `pageWorker`), and flushes then closes the file on every
+// way out.
+void getdata(const std::string& username, const std::string& password, PageWorker& pageWorker,
              const SessionOptions& shop = SessionOptions::fromBuild());
 
 }  // namespace kavri

@@ -7,6 +7,9 @@
 #include "settings/settings_window.h"
 
 int main() {
+    // The shop's pages are read in child processes that start from a copy of this one: it is made
+    // now, while the process has no thread and holds no secret.
+    kavri::PageWorker pageWorker;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     kavri::init();
     if (!kavri::hasDisplay()) {
@@ -15,6 +18,6 @@ int main() {
     }
     const kavri::RunInputs inputs =
         kavri::configmenu(kavri::thisYearStr, kavri::lastYearStr, kavri::untilYear, kavri::listType);
-    kavri::runExport(inputs);
+    kavri::runExport(inputs, pageWorker);
     return 0;
 }

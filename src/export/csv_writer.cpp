@@ -43,6 +43,12 @@ std::string encodeCsvField(std::string_view field) {
     return out;
 }
 
+std::size_t csvRecordSize(const CsvRecord& record) {
+    std::size_t size = record.size();  // the separators and the line feed
+    for (const std::string& field : record) size += encodeCsvField(field).size();
+    return size;
+}
+
 void CsvWriter::write(const CsvRecord& record) {
     for (std::size_t i = 0; i < record.size(); ++i) {
         if (i > 0) buffer_ += ';';

@@ -17,6 +17,9 @@ extern const CsvRecord kCsvHeader;
 // white space, or is exactly "\."; inner quotes doubled. The empty field is never quoted.
 [[nodiscard]] std::string encodeCsvField(std::string_view field);
 
+// The bytes that `record` takes in the file, its line feed included.
+[[nodiscard]] std::size_t csvRecordSize(const CsvRecord& record);
+
 // Buffers records and passes them to a file descriptor in blocks of kBufferSize bytes, and the
 // rest on flush(). The first write error is final: nothing more reaches the file after it, and
 // no error is reported. A writer without a file (fd -1) discards everything.

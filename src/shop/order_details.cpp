@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_details.h"
 
+#include <optional>
+
 #include "common/console.h"
 #include "shop/cell_text.h"
 
@@ -8,45 +10,64 @@ namespace kavri {
 
 namespace {
 
-constexpr std::size_t kArticleCells = 10;
+// The order whose page the worker is reading.
+struct Reading {
+    const ListedOrder* order;
+    std::size_t pageBytes;
+};
 
-bool isPositionTable(const PageNode* table) { return Page::id(table).starts_with(kPositionTablePrefix); }
+void writeOrder(PageWorker& worker, CsvWriter& csvFile, std::string_view listType, const Reading& reading) {
+    const PageReading page = worker.receive();
+    std::string refusal = page.refusal;
+    std::vector<CsvRecord> records;
+    if (refusal.empty()) {
+        records = orderRecords(page.cells, *reading.order, listType);
+        std::size_t size = 0;
+        for (const CsvRecord& record : records) size += csvRecordSize(record);
+        if (size > pageOutputLimit(reading.pageBytes)) refusal = pageOutputRefusal(reading.pageBytes);
+    }
+    if (!refusal.empty()) {
+        say("Auftrag " + reading.order->nr + " übersprungen: " + refusal + "\n");
+        return;
+    }
+    for (const CsvRecord& record : records) csvFile.write(record);
+}
 
 }  // namespace
 
-std::vector<CsvRecord> readOrderDetails(const Page& page, const std::string& orderNr, const std::string& date,
-                                        std::string_view listType) {
+std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells, const ListedOrder& order,
+                                    std::string_view listType) {
     std::vector<CsvRecord> records;
-    for (const PageNode* table : Page::descendants(page.document(), Tag::Table)) {
-        if (!isPositionTable(table)) continue;
-        for (const PageNode* row : Page::descendantsWithin(table, Tag::Tr, Tag::Tbody)) {
-            const auto cells = Page::descendants(row, Tag::Td);
-            if (cells.size() < kArticleCells) continue;
-            std::string normalised[kArticleCells];
-            for (std::size_t i = 0; i < kArticleCells; ++i) normalised[i] = stripText(Page::text(cells[i]));
-            const std::string& menge = normalised[4];
-            const std::string preis = extractNumber(normalised[9]);
-            if (listType == "offen" && quantityValue(normalised[6]) >= quantityValue(menge)) continue;
-            records.push_back({orderNr, date, normalised[0], normalised[1], normalised[2], normalised[3], menge,
-                               normalised[5], normalised[6], normalised[7], normalised[8], preis,
-                               calculateTotal(menge, preis)});
-        }
+    for (std::size_t row = 0; row + kArticleCells <= articleCells.size(); row += kArticleCells) {
+        const std::string* cell = &articleCells[row];
+        const std::string& menge = cell[4];
+        if (listType == "offen" && quantityValue(cell[6]) >= quantityValue(menge)) continue;
+        const std::string preis = extractNumber(cell[9]);
+        records.push_back({order.nr, order.date, cell[0], cell[1], cell[2], cell[3], menge, cell[5], cell[6], cell[7],
+                           cell[8], preis, calculateTotal(menge, preis)});
     }
     return records;
 }
 
-void fetchOrderDetails(Session& client, CsvWriter& csvFile, std::string_view listType, const std::string& orderNr,
-                       const std::string& date) {
-    const std::string form = encodeForm({{"auftrag_nr", orderNr}, {"order.button.select", "Anzeigen"}});
-    Response response = client.postForm(client.baseUrl() + kOrderDetailPath, form);
-    if (!response || !response.bodyError.empty()) return;
-
-    Page::Parsed parsed = Page::parse(std::move(response.body));
-    if (!parsed.page) {
-        say("Auftrag " + orderNr + " übersprungen: " + parsed.refusal + "\n");
-        return;
+void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, std::string_view listType,
+                       const std::vector<ListedOrder>& orders) {
+    const std::string url = client.baseUrl() + kOrderDetailPath;
+    std::optional<Reading> reading;
+    for (const ListedOrder& order : orders) {
+        // The lines and records stay in the order of the orders: this order is announced only once the
+        // one before it is written.
+        const Response response =
+            client.postForm(url, encodeForm({{"auftrag_nr", order.nr}, {"order.button.select", "Anzeigen"}}));
+        if (reading) {
+            writeOrder(worker, csvFile, listType, *reading);
+            reading.reset();
+        }
+        say("Order Nummer: " + order.nr + "\n");
+        if (!response || !response.bodyError.empty()) continue;
+        worker.send(PageKind::OrderDetails, response.body);
+        reading = Reading{&order, response.body.size()};
     }
-    for (const CsvRecord& record : readOrderDetails(*parsed.page, orderNr, date, listType)) csvFile.write(record);
+    if (reading) writeOrder(worker, csvFile, listType, *reading);
 }
 
 }  // namespace kavri

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One order's detail page turned into CSV records.
+// The orders' detail pages turned into CSV records.
 #pragma once
 
 #include <string>
@@ -7,22 +7,29 @@
 #include <vector>
 
 #include "export/csv_writer.h"
-#include "shop/page.h"
+#include "shop/page_worker.h"
 #include "shop/session.h"
 
 namespace kavri {
 
 inline constexpr const char* kOrderDetailPath = "/CustomerInfoOrdersDetailTracking.action";
-inline constexpr std::string_view kPositionTablePrefix = "order_tracking_pos_";
 
-// The records of every article row of the page's position tables, in document order; in the mode
+// An order as the list shows it.
+struct ListedOrder {
+    std::string nr;
+    std::string date;  // DD.MM.YY
+};
+
+// The records of an order from the cells of its article rows (kArticleCells to a row); in the mode
 // "offen" without the fully delivered ones.
-[[nodiscard]] std::vector<CsvRecord> readOrderDetails(const Page& page, const std::string& orderNr,
-                                                      const std::string& date, std::string_view listType);
+[[nodiscard]] std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells, const ListedOrder& order,
+                                                  std::string_view listType);
 
-// Asks the shop for the order's detail page and appends its records to `csvFile`. Failures are
-// silent; a page too costly to parse is named in one line.
-void fetchOrderDetails(Session& client, CsvWriter& csvFile, std::string_view listType, const std::string& orderNr,
-                       const std::string& date);
+// Announces each order, asks the shop for its detail page and appends its records to `csvFile`, in
+// the order given. The worker reads one order's page while the next one's is being fetched. A page
+// that cannot be fetched is skipped in silence; one that the worker refuses, or whose records would
+// be too large, is named in one line.
+void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, std::string_view listType,
+                       const std::vector<ListedOrder>& orders);
 
 }  // namespace kavri

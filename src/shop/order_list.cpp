@@ -2,9 +2,6 @@
 #include "shop/order_list.h"
 
 #include "common/console.h"
-#include "common/unicode.h"
-#include "shop/order_details.h"
-#include "shop/page.h"
 
 namespace kavri {
 
@@ -35,19 +32,11 @@ std::optional<OrderDate> parseOrderDate(std::string_view text) {
     return OrderDate{year, *month, *day};
 }
 
-OrderListPage parseOrderList(Response response, int64_t untilYear) {
+OrderListPage parseOrderList(const std::vector<std::string>& rowCells, int64_t untilYear) {
     OrderListPage result;
-    if (!response.bodyError.empty()) return result;
-    Page::Parsed parsed = Page::parse(std::move(response.body));
-    if (!parsed.page) {
-        result.refusal = std::move(parsed.refusal);
-        return result;
-    }
-    for (const PageNode* row : Page::descendantsWithinId(parsed.page->document(), Tag::Tr, "order_tracking_info")) {
-        const auto cells = Page::descendants(row, Tag::Td);
-        if (cells.empty()) continue;
-        std::string nr(trimUnicodeSpace(Page::text(cells[0])));
-        std::string dateStr = cells.size() > 1 ? std::string(trimUnicodeSpace(Page::text(cells[1]))) : std::string();
+    for (std::size_t row = 0; row + kListRowCells <= rowCells.size(); row += kListRowCells) {
+        const std::string& nr = rowCells[row];
+        const std::string& dateStr = rowCells[row + 1];
         const auto date = parseOrderDate(dateStr);
         if (!date) continue;
         // The cut-off is 00:00 on 1 January of the start year, so the year alone decides.
@@ -55,23 +44,25 @@ OrderListPage parseOrderList(Response response, int64_t untilYear) {
             result.stop = true;
             continue;
         }
-        result.inRange.push_back({std::move(nr), std::move(dateStr)});
+        result.inRange.push_back({nr, dateStr});
     }
     return result;
 }
 
-void fetchOrders(Session& client, CsvWriter& csvFile, int64_t untilYear, std::string_view listType) {
+void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, int64_t untilYear,
+                 std::string_view listType) {
     for (int page = 0; page < kOrderListPages; ++page) {
         const std::string targetUrl = client.baseUrl() + kOrderListPath + std::to_string(page);
         say("fetching " + targetUrl + "\n");
-        Response response = client.get(targetUrl);
-        if (!response) continue;
-        const OrderListPage list = parseOrderList(std::move(response), untilYear);
-        if (!list.refusal.empty()) say("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + list.refusal + "\n");
-        for (const ListedOrder& order : list.inRange) {
-            say("Order Nummer: " + order.nr + "\n");
-            fetchOrderDetails(client, csvFile, listType, order.nr, order.date);
+        const Response response = client.get(targetUrl);
+        // A page that broke off counts as one that could not be fetched: no orders, no stop.
+        if (!response || !response.bodyError.empty()) continue;
+        const PageReading rows = worker.read(PageKind::OrderList, response.body);
+        if (!rows.refusal.empty()) {
+            say("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + rows.refusal + "\n");
         }
+        const OrderListPage list = parseOrderList(rows.cells, untilYear);
+        fetchOrderDetails(client, worker, csvFile, listType, list.inRange);
         if (list.stop) {
             say("01.01." + std::to_string(untilYear) + " erreicht. Stoppe.\n");
             return;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "export/csv_writer.h"
+#include "shop/order_details.h"
+#include "shop/page_worker.h"
 #include "shop/session.h"
 
 namespace kavri {
@@ -26,21 +28,17 @@ struct OrderDate {
 // for 69 to 99, else 20YY.
 [[nodiscard]] std::optional<OrderDate> parseOrderDate(std::string_view text);
 
-struct ListedOrder {
-    std::string nr;
-    std::string date;  // as the list shows it
-};
-
 struct OrderListPage {
-    bool stop = false;                // an order before 1 January of the start year stands on the page
+    bool stop = false;                 // an order before 1 January of the start year stands on the page
     std::vector<ListedOrder> inRange;  // in document order
-    std::string refusal;              // set when the page was too costly to parse
 };
 
-// Reads the order rows of one list page. A body that broke off gives nothing and no stop.
-[[nodiscard]] OrderListPage parseOrderList(Response response, int64_t untilYear);
+// What the order rows of one list page (kListRowCells to a row: number and date) mean for the
+// crawl. Rows without a valid date are left out.
+[[nodiscard]] OrderListPage parseOrderList(const std::vector<std::string>& rowCells, int64_t untilYear);
 
 // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
-void fetchOrders(Session& client, CsvWriter& csvFile, int64_t untilYear, std::string_view listType);
+void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, int64_t untilYear,
+                 std::string_view listType);
 
 }  // namespace kavri

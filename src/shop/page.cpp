@@ -4,7 +4,11 @@
 #include <gumbo.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <utility>
 
 #include "common/ascii.h"
 #include "common/unicode.h"
@@ -89,140 +93,80 @@ void restoreCarriedBytes(std::string& text) {
     text.resize(out);
 }
 
-// --- The cost check -------------------------------------------------------------------------
+// --- Memory for one parse --------------------------------------------------------------------
 //
-// An HTML5 tree builder spends time with the square of the depth on some deeply nested pages (each
-// start tag of a block element checks the open elements, formatting elements are reconstructed),
-// gumbo frees its tree recursively, and a node costs it a few hundred bytes. A quick scan ahead of
-// the parse refuses pages beyond kMaxElements elements or an estimated depth of kMaxNesting. The
-// estimate keeps a stack of open elements with the main implied-end rules, so that unclosed cells,
-// rows, items and paragraphs, and what stays open inside them, do not add up.
+// gumbo keeps nearly all it allocates until the tree goes, and then frees the tree node by node,
+// recursively. The arena hands memory out in order from large blocks and lets the whole tree go at
+// once with the page.
 
-constexpr std::string_view kVoid[] = {"area", "base", "br",    "col",   "embed",  "hr",    "img",
-                                      "input", "link", "meta", "param", "source", "track", "wbr"};
-// Elements whose content is text up to their end tag.
-constexpr std::string_view kRawText[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"};
-
-// A start tag of the key closes an open element of the listed names, unless one of the boundary
-// names stands in between (for a cell: another table).
-struct ImpliedEnd {
-    std::string_view starts;
-    std::initializer_list<std::string_view> closes;
-    std::initializer_list<std::string_view> boundary;
-};
-const ImpliedEnd kImpliedEnds[] = {
-    {"td", {"td", "th"}, {"table", "tr"}},        {"th", {"td", "th"}, {"table", "tr"}},
-    {"tr", {"tr"}, {"table"}},                    {"tbody", {"tbody", "thead", "tfoot"}, {"table"}},
-    {"thead", {"tbody", "thead", "tfoot"}, {"table"}}, {"tfoot", {"tbody", "thead", "tfoot"}, {"table"}},
-    {"li", {"li"}, {"ul", "ol"}},                 {"dt", {"dt", "dd"}, {"dl"}},
-    {"dd", {"dt", "dd"}, {"dl"}},                 {"option", {"option"}, {"select"}},
-    {"p", {"p"}, {"div", "td", "th", "table"}},
-};
-
-// How far down the stack an end tag or an implied end looks; keeps the scan linear.
-constexpr std::size_t kSearchDepth = 256;
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-template <std::size_t N>
-bool isOneOf(std::string_view name, const std::string_view (&names)[N]) {
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+// Exceptions must not cross gumbo's frames: a failed allocation ends here, through the process's
+// new handler when it has one (the page worker's ends the worker).
+[[noreturn]] void outOfMemory() {
+    if (const std::new_handler handler = std::get_new_handler()) handler();
+    std::abort();
 }
 
-bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Reads a tag name at `at`, lower-cased into `name` (cut at 16 characters, longer than any name
-// that matters here).
-std::size_t readTagName(std::string_view html, std::size_t at, std::string& name) {
-    name.clear();
-    while (at < html.size()) {
-        const char c = html[at];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>') break;
-        if (name.size() < 16) name += asciiLower(c);
-        ++at;
-    }
-    return at;
-}
-
-// Finds "</name" in any letter case from `from`; the size when there is none.
-std::size_t findEndTag(std::string_view html, std::size_t from, std::string_view name) {
-    while ((from = html.find("</", from)) != std::string_view::npos) {
-        from += 2;
-        if (html.size() - from < name.size()) break;
-        bool same = true;
-        for (std::size_t k = 0; k < name.size() && same; ++k) same = asciiLower(html[from + k]) == name[k];
-        if (same) return from;
-    }
-    return html.size();
-}
-
-class OpenElements {
+class Arena {
 public:
-    [[nodiscard]] std::size_t depth() const { return names_.size(); }
-
-    void start(const std::string& name) {
-        for (const ImpliedEnd& rule : kImpliedEnds) {
-            if (rule.starts == name) {
-                popTo(rule.closes, rule.boundary);
-                break;
-            }
-        }
-        names_.push_back(name);
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() {
+        while (blocks_ != nullptr) std::free(std::exchange(blocks_, blocks_->previous));
     }
 
-    void end(const std::string& name) { popTo({name}, {}); }
+    static void* allocate(void* self, std::size_t size) { return static_cast<Arena*>(self)->take(size); }
+    // Only the newest allocation comes back at once; that is enough for the parser's short-lived
+    // buffers, and the rest goes with the arena.
+    static void deallocate(void* self, void* memory) { static_cast<Arena*>(self)->giveBack(memory); }
 
 private:
-    // Pops the open elements down to and including the nearest one named in `names`, if one stands
-    // above every `boundary` element within the search depth.
-    void popTo(std::initializer_list<std::string_view> names, std::initializer_list<std::string_view> boundary) {
-        const std::size_t lowest = names_.size() > kSearchDepth ? names_.size() - kSearchDepth : 0;
-        for (std::size_t i = names_.size(); i > lowest; --i) {
-            const std::string& open = names_[i - 1];
-            if (isOneOf(open, names)) {
-                names_.resize(i - 1);
-                return;
-            }
-            if (isOneOf(open, boundary)) return;
+    struct Block {
+        Block* previous;
+    };
+    static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+    static constexpr std::size_t kHeader = (sizeof(Block) + kAlignment - 1) / kAlignment * kAlignment;
+    static constexpr std::size_t kFirstBlock = 64 << 10;
+    static constexpr std::size_t kLargestBlock = 4 << 20;
+
+    std::byte* newBlock(std::size_t size) {
+        if (size > std::numeric_limits<std::size_t>::max() - kHeader) outOfMemory();
+        auto* block = static_cast<Block*>(std::malloc(kHeader + size));
+        if (block == nullptr) outOfMemory();
+        block->previous = blocks_;
+        blocks_ = block;
+        return reinterpret_cast<std::byte*>(block) + kHeader;
+    }
+
+    void* take(std::size_t size) {
+        size = size <= kAlignment ? kAlignment : (size + kAlignment - 1) / kAlignment * kAlignment;
+        if (size > blockSize_ / 4) {  // a large piece gets a block of its own
+            newest_ = nullptr;
+            return newBlock(size);
+        }
+        if (static_cast<std::size_t>(end_ - next_) < size) {
+            next_ = newBlock(blockSize_);
+            end_ = next_ + blockSize_;
+            blockSize_ = std::min(blockSize_ * 2, kLargestBlock);
+        }
+        newest_ = next_;
+        next_ += size;
+        return newest_;
+    }
+
+    void giveBack(void* memory) {
+        if (memory != nullptr && memory == newest_) {
+            next_ = newest_;
+            newest_ = nullptr;
         }
     }
 
-    std::vector<std::string> names_;
+    Block* blocks_ = nullptr;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::byte* newest_ = nullptr;
+    std::size_t blockSize_ = kFirstBlock;
 };
-
-std::string costRefusal(std::string_view html) {
-    std::size_t elements = 0;
-    OpenElements open;
-    std::string name;
-    std::size_t at = 0;
-    while ((at = html.find('<', at)) != std::string_view::npos && ++at < html.size()) {
-        const char next = html[at];
-        if (next == '!') {
-            const bool comment = html.compare(at, 3, "!--") == 0;
-            at = html.find(comment ? "-->" : ">", at);
-            if (at == std::string_view::npos) break;
-        } else if (next == '/') {
-            at = readTagName(html, at + 1, name);
-            open.end(name);
-        } else if (isAsciiLetter(next)) {
-            at = readTagName(html, at, name);
-            if (++elements > Page::kMaxElements) {
-                return "Seite zu groß (mehr als " + std::to_string(Page::kMaxElements) + " Elemente)";
-            }
-            if (isOneOf(name, kRawText)) {
-                at = findEndTag(html, at, name);
-            } else if (!isOneOf(name, kVoid)) {
-                open.start(name);
-                if (open.depth() > Page::kMaxNesting) {
-                    return "Seite zu tief verschachtelt (mehr als " + std::to_string(Page::kMaxNesting) + " Ebenen)";
-                }
-            }
-        }
-    }
-    return {};
-}
 
 // --- Tree queries ----------------------------------------------------------------------------
 
@@ -286,13 +230,148 @@ bool selfOrAncestorMarked(const GumboNode* node, Marks marks) {
     return false;
 }
 
+// --- noscript as raw text --------------------------------------------------------------------
+//
+// The readers follow the HTML5 rules with scripting enabled, under which the content of a noscript
+// element is raw text: the characters up to its end tag, markup and all. gumbo parses as if
+// scripting were disabled and builds elements from that content. So the content is carried through
+// the parse like the replaced characters above: "<" and "&" as carried bytes, NUL as the U+FFFD
+// that raw text makes of it. Which start tags open such content only the tree builder knows (one in
+// a select is ignored, one in SVG makes an SVG element): a guess from the text is checked against
+// the tree and, where the tree disagrees, corrected from it and parsed again.
+
+struct RawText {
+    std::size_t begin;  // the content, as offsets in the text before escaping
+    std::size_t end;
+
+    bool operator==(const RawText&) const = default;
+};
+
+struct EscapedRawText {
+    std::size_t start;   // where the content starts in the escaped text
+    std::size_t growth;  // bytes that escaping added up to the end of this content
+};
+
+bool isTagNameEnd(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+
+// Whether the tag name `name` (lower case) stands at `at`, in any letter case, followed by what
+// ends a tag name.
+bool isTagNameAt(std::string_view text, std::size_t at, std::string_view name) {
+    return at < text.size() && text.size() - at > name.size() &&
+           startsWithIgnoringAsciiCase(text.substr(at), name) && isTagNameEnd(text[at + name.size()]);
+}
+
+// Where the raw text that starts at `from` ends: at the first "</noscript" that is an end tag, or
+// at the end of the page.
+std::size_t noscriptContentEnd(std::string_view text, std::size_t from) {
+    while ((from = text.find("</", from)) != std::string_view::npos) {
+        if (isTagNameAt(text, from + 2, "noscript")) return from;
+        from += 2;
+    }
+    return text.size();
+}
+
+std::vector<RawText> guessNoscriptContent(std::string_view text) {
+    std::vector<RawText> guessed;
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        if (!isTagNameAt(text, ++at, "noscript")) continue;
+        const std::size_t tagEnd = text.find('>', at);
+        if (tagEnd == std::string_view::npos) break;
+        const std::size_t end = noscriptContentEnd(text, tagEnd + 1);
+        guessed.push_back({tagEnd + 1, end});
+        at = end;
+    }
+    return guessed;
+}
+
+std::vector<EscapedRawText> escapeRawText(const std::string& text, const std::vector<RawText>& rawTexts,
+                                          std::string& escaped) {
+    std::vector<EscapedRawText> positions;
+    escaped.clear();
+    escaped.reserve(text.size());
+    std::size_t copied = 0;
+    for (const RawText& raw : rawTexts) {
+        escaped.append(text, copied, raw.begin - copied);
+        const std::size_t start = escaped.size();
+        for (std::size_t at = raw.begin; at < raw.end; ++at) {
+            const char c = text[at];
+            if (c == '<' || c == '&') {
+                appendCarriedByte(escaped, static_cast<unsigned char>(c));
+            } else if (c == '\0') {
+                escaped += "\xEF\xBF\xBD";
+            } else {
+                escaped += c;
+            }
+        }
+        copied = raw.end;
+        positions.push_back({start, escaped.size() - copied});
+    }
+    escaped.append(text, copied);
+    return positions;
+}
+
+struct TagSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The start tags of the tree's HTML noscript elements, in source order, as offsets in `html`.
+std::vector<TagSpan> noscriptStartTags(const GumboOutput* output, const std::string& html) {
+    std::vector<TagSpan> tags;
+    std::vector<const GumboNode*> stack{output->document};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (isElement(node) && node->v.element.tag == GUMBO_TAG_NOSCRIPT &&
+            node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML && node->v.element.original_tag.length > 0) {
+            const auto begin = static_cast<std::size_t>(node->v.element.original_tag.data - html.data());
+            tags.push_back({begin, begin + node->v.element.original_tag.length});
+        }
+        if (const GumboVector* children = childrenOf(node)) {
+            for (unsigned i = 0; i < children->length; ++i) stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+        }
+    }
+    std::sort(tags.begin(), tags.end(), [](const TagSpan& a, const TagSpan& b) { return a.begin < b.begin; });
+    return tags;
+}
+
+// Checks the raw texts of the last parse against its tree. Up to the first disagreement the tree is
+// right, since the text before it was parsed as it should be; the raw texts after it are guessed
+// anew from the tree. Gives whether they changed, so that the page must be parsed again.
+bool correctNoscriptContent(const GumboOutput* output, const std::string& html, std::string_view text,
+                            const std::vector<EscapedRawText>& escaped, std::vector<RawText>& rawTexts) {
+    const std::vector<TagSpan> tags = noscriptStartTags(output, html);
+    std::size_t agreed = 0;
+    while (agreed < tags.size() && agreed < rawTexts.size() && tags[agreed].end == escaped[agreed].start) ++agreed;
+    if (agreed == tags.size() && agreed == rawTexts.size()) return false;
+
+    // Start tags lie outside every escaped content, so only the growth of contents before them counts.
+    const auto unescaped = [&](std::size_t offset) {
+        const auto after = std::upper_bound(escaped.begin(), escaped.end(), offset,
+                                            [](std::size_t value, const EscapedRawText& e) { return value <= e.start; });
+        return after == escaped.begin() ? offset : offset - std::prev(after)->growth;
+    };
+    std::vector<RawText> corrected(rawTexts.begin(), rawTexts.begin() + static_cast<std::ptrdiff_t>(agreed));
+    std::size_t covered = corrected.empty() ? 0 : corrected.back().end;
+    for (std::size_t i = agreed; i < tags.size(); ++i) {
+        if (unescaped(tags[i].begin) < covered) continue;  // inside the raw text just taken
+        const std::size_t begin = unescaped(tags[i].end);
+        corrected.push_back({begin, noscriptContentEnd(text, begin)});
+        covered = corrected.back().end;
+    }
+    // Each round settles at least one more tag; the check only guards against looping on a surprise.
+    if (corrected == rawTexts) return false;
+    rawTexts = std::move(corrected);
+    return true;
+}
+
 }  // namespace
 
 struct Page::Impl {
     std::string html;  // declared before the tree, which points into it
-    std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output{nullptr, [](GumboOutput* out) {
-                                                                    gumbo_destroy_output(&kGumboDefaultOptions, out);
-                                                                }};
+    Arena arena;       // holds the tree
+    GumboOutput* output = nullptr;
 };
 
 Page::Page() : impl_(std::make_unique<Impl>()) {}
@@ -300,20 +379,22 @@ Page::Page(Page&&) noexcept = default;
 Page& Page::operator=(Page&&) noexcept = default;
 Page::~Page() = default;
 
-Page::Parsed Page::parse(std::string bytes) {
-    Parsed parsed;
-    parsed.refusal = costRefusal(bytes);
-    if (!parsed.refusal.empty()) return parsed;
-
-    Page page;
-    page.impl_->html = carryReplacedCharacters(std::move(bytes));
-    GumboOptions options = kGumboDefaultOptions;
-    // With error recording on, gumbo copies the open elements for every error: quadratic on tag soup.
-    options.max_errors = 0;
-    const std::string& html = page.impl_->html;
-    page.impl_->output.reset(gumbo_parse_with_options(&options, html.data(), html.size()));
-    parsed.page = std::move(page);
-    return parsed;
+Page Page::parse(std::string bytes) {
+    const std::string text = carryReplacedCharacters(std::move(bytes));
+    std::vector<RawText> rawTexts = guessNoscriptContent(text);
+    for (;;) {
+        Page page;
+        Impl& impl = *page.impl_;
+        const std::vector<EscapedRawText> escaped = escapeRawText(text, rawTexts, impl.html);
+        GumboOptions options = kGumboDefaultOptions;
+        options.allocator = &Arena::allocate;
+        options.deallocator = &Arena::deallocate;
+        options.userdata = &impl.arena;
+        // With error recording on, gumbo copies the open elements for every error: quadratic on tag soup.
+        options.max_errors = 0;
+        impl.output = gumbo_parse_with_options(&options, impl.html.data(), impl.html.size());
+        if (!correctNoscriptContent(impl.output, impl.html, text, escaped, rawTexts)) return page;
+    }
 }
 
 const PageNode* Page::document() const { return impl_->output->document; }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,16 +18,11 @@ enum class Tag { Table, Tbody, Tr, Td };
 
 class Page {
 public:
-    // Pages beyond these limits cost an HTML5 tree builder seconds or gigabytes; they are refused
-    // before parsing.
-    static constexpr std::size_t kMaxElements = 200'000;
-    static constexpr std::size_t kMaxNesting = 10'000;
-
-    struct Parsed;
-
-    // Parses the page's bytes as UTF-8 without any conversion. Bytes that are not valid UTF-8
-    // come back unchanged from text(). Gives a refusal reason, in German, for a page over a limit.
-    [[nodiscard]] static Parsed parse(std::string bytes);
+    // Parses the page's bytes as UTF-8 without any conversion, by the HTML5 rules with scripting
+    // enabled (the content of noscript is text). Bytes that are not valid UTF-8 come back unchanged
+    // from text(). Time and memory grow faster than the page on some pages: untrusted pages are
+    // parsed only in the page worker, which has limits on both.
+    [[nodiscard]] static Page parse(std::string bytes);
 
     Page(Page&&) noexcept;
     Page& operator=(Page&&) noexcept;
@@ -57,11 +51,6 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
-};
-
-struct Page::Parsed {
-    std::optional<Page> page;
-    std::string refusal;  // why the page was not parsed; empty when it was
 };
 
 }  // namespace kavri

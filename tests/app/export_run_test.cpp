@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "app/run_state.h"
 #include "common/local_date.h"
@@ -11,6 +14,10 @@
 
 namespace kavri {
 namespace {
+
+std::string todaysFile(const test::TempDir& dir, const std::string& mode) {
+    return (dir.path() / csvFileName(localToday(), mode)).string();
+}
 
 const std::string kHeaderLine =
     "Auftrags-Nr;Datum;Art-Nr;Bezeichnung;Farbe;Groesse;AU Menge;Offen;Geliefert;Fakturiert;Storniert;"
@@ -35,13 +42,12 @@ protected:
     // The export run against the test shop; returns what it printed.
     std::string run(const std::string& user, const std::string& pass) {
         testing::internal::CaptureStdout();
-        getdata(user, pass, shop.sessionOptions());
+        getdata(user, pass, pageWorker, shop.sessionOptions());
         return testing::internal::GetCapturedStdout();
     }
-    std::string todaysFile(const std::string& mode) const {
-        return (dir.path() / csvFileName(localToday(), mode)).string();
-    }
+    std::string todaysFile(const std::string& mode) const { return kavri::todaysFile(dir, mode); }
 
+    PageWorker pageWorker;  // forked before the shop starts its thread
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
     test::TestShop shop;
@@ -49,14 +55,14 @@ protected:
 
 TEST_F(ExportRun, PrintsTheSummaryWithAlignedValues) {
     testing::internal::CaptureStdout();
-    runExport({"anna", "wrong", "offen", true});
+    runExport({"anna", "wrong", "offen", true}, pageWorker);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, out.find("Versuche")), "Benutzer: anna\nModus:    offen\nAb:       2025\n");
 }
 
 TEST_F(ExportRun, WithoutConfirmPrintsNothingAndWritesNoFile) {
     testing::internal::CaptureStdout();
-    runExport({"anna", "secret", "offen", false});
+    runExport({"anna", "secret", "offen", false}, pageWorker);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -112,6 +118,62 @@ TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
                                                     "Order Nummer: A-1000\nfetching " + base + "1\n"
                                                     "Order Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
     }
+}
+
+// A worker that cannot read the detail page of order A-1000, and a shop that takes 5 ms for every
+// answer, so that the next page is on its way while the worker reads.
+std::optional<std::vector<std::string>> crashingOnA1000(PageKind kind, std::string page) {
+    if (kind == PageKind::OrderDetails && page.find("<h1>Auftrag A-1000</h1>") != std::string::npos) __builtin_trap();
+    return readPageCells(kind, std::move(page));
+}
+
+test::TestShop::Options slowShop() {
+    test::TestShop::Options options;
+    options.answerDelay = std::chrono::milliseconds(5);
+    return options;
+}
+
+class OverlappedExport : public ::testing::Test {
+protected:
+    void TearDown() override { client.reset(); }
+
+    PageWorker pageWorker{crashingOnA1000};
+    test::TempDir dir;
+    test::WorkingDirectory cwd{dir.path()};
+    test::TestShop shop{slowShop()};
+};
+
+TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
+    shop.addAccount("anna", "secret");
+    shop.setOrders(smallHistory(), 2);
+    untilYear = 2025;
+    listType = "alle";
+    testing::internal::CaptureStdout();
+    getdata("anna", "secret", pageWorker, shop.sessionOptions());
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
+    EXPECT_EQ(out.substr(out.find("fetching")),
+              "fetching " + base + "0\nOrder Nummer: A-1001\nOrder Nummer: A-1000\n"
+              "Auftrag A-1000 übersprungen: Seite nicht lesbar: Leseprozess abgestürzt (Signal 4)\n"
+              "fetching " + base + "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
+
+    std::string expected;
+    std::istringstream lines(test::readFile(std::filesystem::path(KAVRI_TEST_DATA) / "export-alle.csv"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("A-1000;")) expected += line + "\n";
+    }
+    EXPECT_EQ(test::readFile(todaysFile(dir, "alle")), expected);
+
+    std::vector<std::string> asked;
+    for (const auto& request : shop.requests()) asked.push_back(request.method + " " + request.target + " " + request.body);
+    const std::string detail = "POST /CustomerInfoOrdersDetailTracking.action auftrag_nr=";
+    EXPECT_THAT(std::vector(asked.begin() + 3, asked.end()),
+                ::testing::ElementsAre("GET /CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=0 ",
+                                       detail + "A-1001&order.button.select=Anzeigen",
+                                       detail + "A-1000&order.button.select=Anzeigen",
+                                       "GET /CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=1 ",
+                                       detail + "A-0998&order.button.select=Anzeigen"));
 }
 
 }  // namespace

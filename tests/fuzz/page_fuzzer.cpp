@@ -10,20 +10,28 @@
 #include "shop/order_details.h"
 #include "shop/order_list.h"
 #include "shop/page.h"
+#include "shop/page_reading.h"
 
 namespace {
 
-// The cell text of `text` put alone into a cell, where nothing but markup, character references,
-// carriage returns and NUL would change it.
+void expectCellText(const std::string& html, const std::string& expected) {
+    const kavri::Page page = kavri::Page::parse(html);
+    const auto cells = kavri::Page::descendants(page.document(), kavri::Tag::Td);
+    if (cells.size() != 1 || kavri::Page::text(cells[0]) != expected) std::abort();
+}
+
+// The text alone in a cell, where nothing but markup, character references, carriage returns and
+// NUL would change it; and inside a noscript of a cell, where it is raw text up to "</".
 void checkTextRoundTrip(const std::string& bytes) {
     std::string text;
+    std::string raw;
     for (const char c : bytes) {
-        if (c != '<' && c != '&' && c != '\r' && c != '\0') text += c;
+        if (c == '\r' || c == '\0') continue;
+        if (c != '<' && c != '&') text += c;
+        if (c != '/' || raw.empty() || raw.back() != '<') raw += c;
     }
-    kavri::Page::Parsed parsed = kavri::Page::parse("<table><tr><td>x" + text + "</td></tr></table>");
-    if (!parsed.page) return;
-    const auto cells = kavri::Page::descendants(parsed.page->document(), kavri::Tag::Td);
-    if (cells.size() != 1 || kavri::Page::text(cells[0]) != "x" + text) std::abort();
+    expectCellText("<table><tr><td>x" + text + "</td></tr></table>", "x" + text);
+    expectCellText("<table><tr><td>x<noscript>" + raw + "</noscript></td></tr></table>", "x" + raw);
 }
 
 }  // namespace
@@ -31,18 +39,16 @@ void checkTextRoundTrip(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    kavri::Page::Parsed parsed = kavri::Page::parse(bytes);
-    if (parsed.page) {
+    if (const auto cells = kavri::readPageCells(kavri::PageKind::OrderDetails, bytes)) {
         for (const char* mode : {"alle", "offen"}) {
-            for (const kavri::CsvRecord& record : kavri::readOrderDetails(*parsed.page, "1", "01.01.25", mode)) {
-                (void)kavri::encodeCsvField(record[3]);
+            for (const kavri::CsvRecord& record : kavri::orderRecords(*cells, {"1", "01.01.25"}, mode)) {
+                (void)kavri::csvRecordSize(record);
             }
         }
     }
-    kavri::Response response;
-    response.status = 200;
-    response.body = bytes;
-    (void)kavri::parseOrderList(std::move(response), 2025);
+    if (const auto cells = kavri::readPageCells(kavri::PageKind::OrderList, bytes)) {
+        (void)kavri::parseOrderList(*cells, 2025);
+    }
 
     const std::size_t half = bytes.size() / 2;
     (void)kavri::calculateTotal(bytes.substr(0, half), kavri::extractNumber(kavri::stripText(bytes.substr(half))));

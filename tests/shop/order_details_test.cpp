@@ -17,24 +17,27 @@ std::string row(const std::string& article, const std::string& ordered = "2", co
     return html + "</tr>";
 }
 
+// The records of order 4711 from the detail page `html`, read as the page worker reads it.
+std::vector<CsvRecord> records(const std::string& html, std::string_view listType = "alle") {
+    const auto cells = readPageCells(PageKind::OrderDetails, html);
+    EXPECT_TRUE(cells.has_value());
+    return orderRecords(cells.value_or(std::vector<std::string>{}), {"4711", "05.01.25"}, listType);
+}
+
 // The article numbers of the records read from `html` in mode `listType`.
 std::vector<std::string> articles(const std::string& html, std::string_view listType = "alle") {
-    Page::Parsed parsed = Page::parse(html);
     std::vector<std::string> numbers;
-    for (const CsvRecord& record : readOrderDetails(*parsed.page, "4711", "05.01.25", listType)) {
-        numbers.push_back(record[2]);
-    }
+    for (const CsvRecord& record : records(html, listType)) numbers.push_back(record[2]);
     return numbers;
 }
 
 TEST(OrderDetails, BuildsTheRecordFromTheFirstTenCells) {
-    Page::Parsed parsed = Page::parse(
+    const auto found = records(
         "<table id=\"order_tracking_pos_1\"><tbody><tr><td>\n A-1 </td><td> Rennrad\t \"Blitz\"; 28\xC2\xA0Zoll</td>"
         "<td>rot</td><td>56 cm</td><td> 3 </td><td>1</td><td>2</td><td>2</td><td>0</td>"
         "<td>\xC2\xA0" "12,50&nbsp;EUR</td><td>ignored</td><td>ignored</td></tr></tbody></table>");
-    const auto records = readOrderDetails(*parsed.page, "4711", "05.01.25", "alle");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_THAT(records[0], ElementsAre("4711", "05.01.25", "A-1", "Rennrad \"Blitz\"; 28\xC2\xA0Zoll", "rot",
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_THAT(found[0], ElementsAre("4711", "05.01.25", "A-1", "Rennrad \"Blitz\"; 28\xC2\xA0Zoll", "rot",
                                         "56 cm", "3", "1", "2", "2", "0", "12,50", "37,50"));
 }
 
@@ -87,16 +90,15 @@ TEST(OrderDetails, InModeOffenSkipsFullyDeliveredRows) {
 }
 
 TEST(OrderDetails, KeepsScriptTextAndWindowsCharactersOfACell) {
-    Page::Parsed parsed = Page::parse("<table id=\"order_tracking_pos_1\"><tr><td>A<script>var a=1;</script></td>"
+    const auto found = records("<table id=\"order_tracking_pos_1\"><tr><td>A<script>var a=1;</script></td>"
                                       "<td>Preis &#128;</td><td>r\r\not</td><td></td><td>1</td><td></td><td>0</td>"
-                                      "<td></td><td></td><td>&#128; 9,99</td></tr></table>");
-    const auto records = readOrderDetails(*parsed.page, "1", "01.01.25", "alle");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0][2], "Avar a=1;");
-    EXPECT_EQ(records[0][3], "Preis \xE2\x82\xAC");
-    EXPECT_EQ(records[0][4], "r ot");
-    EXPECT_EQ(records[0][11], "9,99");
-    EXPECT_EQ(records[0][12], "9,99");
+                               "<td></td><td></td><td>&#128; 9,99</td></tr></table>");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0][2], "Avar a=1;");
+    EXPECT_EQ(found[0][3], "Preis \xE2\x82\xAC");
+    EXPECT_EQ(found[0][4], "r ot");
+    EXPECT_EQ(found[0][11], "9,99");
+    EXPECT_EQ(found[0][12], "9,99");
 }
 
 }  // namespace

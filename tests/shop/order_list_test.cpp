@@ -63,7 +63,7 @@ protected:
     std::string crawl(int64_t untilYear) {
         CsvWriter discard(-1);
         testing::internal::CaptureStdout();
-        fetchOrders(client, discard, untilYear, "alle");
+        fetchOrders(client, worker, discard, untilYear, "alle");
         return testing::internal::GetCapturedStdout();
     }
     std::string fetching(int page) const {
@@ -79,6 +79,7 @@ protected:
         return numbers;
     }
 
+    PageWorker worker;  // forked before the shop starts its thread
     TestShop shop;
     Session client{shop.sessionOptions()};
 };
@@ -141,17 +142,16 @@ TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
     EXPECT_TRUE(detailRequests().empty());
 }
 
-TEST_F(CrawlTest, APageTooCostlyToParseIsNamedAndSkipped) {
-    shop.on("GET", "/CustomerInfoOrdersTracking.action", [](const ShopRequest& request) {
+TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
+    // Each row's first cell holds every row below it: cheap to parse, quadratic to read.
+    std::string nested = "<div id=\"order_tracking_info\">";
+    for (int i = 0; i < 2000; ++i) nested += "<table><tr><td>" + std::string(40, 'x');
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const ShopRequest& request) {
         if (!request.target.ends_with("=0")) return ShopAnswer::page(test::orderListPage({order("1", "31.12.24")}, 1));
-        std::string deep;
-        for (int i = 0; i < 20000; ++i) deep += "<div>";
-        return ShopAnswer::page(deep);
+        return ShopAnswer::page(nested);
     });
-    EXPECT_EQ(crawl(2025), fetching(0) +
-                               "Bestellliste Seite 0 übersprungen: Seite zu tief verschachtelt (mehr als 10000 "
-                               "Ebenen)\n" +
-                               fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), fetching(0) + "Bestellliste Seite 0 übersprungen: " + pageOutputRefusal(nested.size()) +
+                               "\n" + fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
 }
 
 }  // namespace

@@ -9,11 +9,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-Page parsed(const std::string& html) {
-    Page::Parsed result = Page::parse(html);
-    EXPECT_EQ(result.refusal, "");
-    return std::move(*result.page);
-}
+Page parsed(const std::string& html) { return Page::parse(html); }
 
 std::vector<std::string> texts(const std::vector<const PageNode*>& nodes) {
     std::vector<std::string> out;
@@ -65,29 +61,35 @@ TEST(PageQueries, AnAncestorAboveTheStartCounts) {
     EXPECT_EQ(texts(Page::descendantsWithin(tables[1], Tag::Tr, Tag::Tbody)), std::vector<std::string>{"head"});
 }
 
-TEST(PageLimits, RefusesPagesThatWouldCostSecondsOrGigabytes) {
+TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
+    using namespace std::string_literals;
     struct Case {
         const char* name;
         std::string html;
-        const char* reason;
-    };
-    std::string cells = "<table>";
-    while (cells.size() < 50'000'000) cells += "<tr><td>1</td><td>2,50</td></tr>";
-    const auto repeat = [](const std::string& piece, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i) out += piece;
-        return out;
+        std::vector<std::string> cells;
     };
     const Case cases[] = {
-        {"nested divs", repeat("<div>", 100'000), "Seite zu tief verschachtelt (mehr als 10000 Ebenen)"},
-        {"unclosed b", repeat("<b>", 100'000), "Seite zu tief verschachtelt (mehr als 10000 Ebenen)"},
-        {"nested spans", repeat("<span>", 100'000), "Seite zu tief verschachtelt (mehr als 10000 Ebenen)"},
-        {"50 MB of cells", cells, "Seite zu groß (mehr als 200000 Elemente)"},
+        {"markup and references stay as written", "<table><tr><td>a<noscript><b>x</b> &amp; y</noscript>b</td>",
+         {"a<b>x</b> &amp; yb"}},
+        {"an end tag of the cell inside is text", "<table><tr><td><noscript></td><td>x</noscript></td><td>z</td>",
+         {"</td><td>x", "z"}},
+        {"the end tag in any case, with a space", "<table><tr><td><noscript>a</NOSCRIPT >b</td>", {"ab"}},
+        {"a longer tag name does not end it", "<table><tr><td><noscript>a</noscriptx>b</noscript>c</td>", {"a</noscriptx>bc"}},
+        {"without an end tag it runs to the end", "<table><tr><td><noscript>a<td>b", {"a<td>b"}},
+        {"NUL becomes U+FFFD", "<table><tr><td><noscript>a\0b</noscript></td>"s, {"a\xEF\xBF\xBD" "b"}},
+        {"ignored in a select", "<table><tr><td><select><noscript><option>o</option></noscript></select></td>", {"o"}},
+        {"an SVG element is no HTML noscript", "<table><tr><td><svg><noscript><foo>x</foo></noscript></svg></td>", {"x"}},
+        {"in a comment", "<table><tr><td><!-- <noscript> --><i>x</i></td><td>y</td>", {"x", "y"}},
+        {"in a script", "<table><tr><td><script>'<noscript>'</script>y</td><td>z</td>", {"'<noscript>'y", "z"}},
+        {"a '>' inside an attribute", "<table><tr><td><noscript title=\"a>b\"><i>x</i></noscript></td>", {"<i>x</i>"}},
+        {"in the head", "<head><noscript><link rel=\"x\"></noscript></head><body><table><tr><td>c</td></tr></table>"s,
+         {"c"}},
+        {"one after another", "<table><tr><td><noscript><i>1</i></noscript>-<noscript><i>2</i></noscript></td>",
+         {"<i>1</i>-<i>2</i>"}},
     };
     for (const Case& c : cases) {
-        const Page::Parsed result = Page::parse(c.html);
-        EXPECT_FALSE(result.page.has_value()) << c.name;
-        EXPECT_EQ(result.refusal, c.reason) << c.name;
+        const Page page = parsed(c.html);
+        EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.name;
     }
 }
 

@@ -211,16 +211,17 @@ TEST_F(SessionTest, ABodyOverTheLimitFailsAsAReadError) {
 TEST_F(SessionTest, TheTimeLimitCoversTheWholeCallWithItsRedirects) {
     shop.on("GET", "/slow", [](const ShopRequest&) {
         ShopAnswer answer = ShopAnswer::redirect(302, "/slower");
-        answer.delay = std::chrono::milliseconds(250);
+        answer.delay = std::chrono::milliseconds(200);
         return answer;
     });
     shop.on("GET", "/slower", [](const ShopRequest&) {
         ShopAnswer answer = ShopAnswer::page("late");
-        answer.delay = std::chrono::milliseconds(250);
+        answer.delay = std::chrono::milliseconds(500);
         return answer;
     });
+    // Each hop alone fits the limit, even with a slow handshake; the two together do not.
     SessionOptions options = shop.sessionOptions();
-    options.timeLimit = std::chrono::milliseconds(400);
+    options.timeLimit = std::chrono::milliseconds(650);
     Session client(options);
     const Response slow = client.get(url("/slow"));
     EXPECT_FALSE(slow);

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "shop/worker_sandbox.h"
+
+#include <fcntl.h>
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace kavri {
+
+namespace {
+
+// The address space the process has now, from /proc; 0 when it cannot be read.
+std::size_t addressSpaceNow() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    unsigned long pages = 0;
+    if (n <= 0 || std::sscanf(text, "%lu", &pages) != 1) return 0;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void keepOnlyDescriptors(int input, int output) {
+    // Out of the way of 0 and 1 first, so that neither overwrites the other.
+    const int in = ::fcntl(input, F_DUPFD_CLOEXEC, 3);
+    const int out = ::fcntl(output, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0 || ::dup2(in, 0) != 0 || ::dup2(out, 1) != 1) ::_exit(1);
+    if (::close_range(2, ~0U, 0) != 0) {
+        rlimit open{};
+        ::getrlimit(RLIMIT_NOFILE, &open);
+        for (rlim_t fd = 2; fd < open.rlim_cur; ++fd) ::close(static_cast<int>(fd));
+    }
+}
+
+void setLimit(int resource, rlim_t value) {
+    const rlimit limit{value, value};
+    if (::setrlimit(resource, &limit) != 0) ::_exit(1);
+}
+
+struct FilterRelease {
+    void operator()(void* filter) const noexcept { seccomp_release(filter); }
+};
+using FilterPtr = std::unique_ptr<void, FilterRelease>;
+
+std::string describe(int negativeErrno) { return std::strerror(-negativeErrno); }
+
+// A condition on a call's argument; libseccomp's SCMP_A* macros are C compound literals.
+constexpr scmp_arg_cmp argument(unsigned index, scmp_compare compare, scmp_datum_t value, scmp_datum_t second = 0) {
+    return {index, compare, value, second};
+}
+
+// Loads the allowlist; gives why it could not, or nothing.
+std::string loadFilter() {
+    FilterPtr filter{seccomp_init(SCMP_ACT_KILL_PROCESS)};
+    if (!filter) filter.reset(seccomp_init(SCMP_ACT_KILL));  // kernels before 4.14; one thread, the same
+    if (!filter) return "seccomp_init failed";
+    // The kernel's own error rather than libseccomp's ECANCELED, for the line that names it.
+    seccomp_attr_set(filter.get(), SCMP_FLTATR_API_SYSRAWRC, 1);
+
+    const auto add = [&](uint32_t action, int call, auto... conditions) {
+        return seccomp_rule_add(filter.get(), action, call, sizeof...(conditions), conditions...);
+    };
+    const auto noExec = argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
+    const int allowed[] = {
+        add(SCMP_ACT_ALLOW, SCMP_SYS(read), argument(0, SCMP_CMP_EQ, 0)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(write), argument(0, SCMP_CMP_EQ, 1)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(brk)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(mmap), noExec),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(mprotect), noExec),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(munmap)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(mremap)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(madvise)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(rt_sigreturn)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(exit)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(exit_group)),
+    };
+    for (const int result : allowed) {
+        if (result != 0) return describe(result);
+    }
+    // Library code that looks for a file gets a plain refusal rather than the end of the process.
+    for (const int probe : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(stat), SCMP_SYS(fstat), SCMP_SYS(newfstatat)}) {
+        add(SCMP_ACT_ERRNO(EACCES), probe);
+    }
+    if (const int result = seccomp_load(filter.get()); result != 0) return describe(result);
+    return {};
+}
+
+}  // namespace
+
+Lockdown lockDownPageWorker(int input, int output, std::size_t memoryBytes) {
+    const std::size_t addressSpace = addressSpaceNow();
+    keepOnlyDescriptors(input, output);
+    setLimit(RLIMIT_CORE, 0);
+    setLimit(RLIMIT_FSIZE, 0);
+    setLimit(RLIMIT_NOFILE, 0);
+    setLimit(RLIMIT_NPROC, 0);
+    setLimit(RLIMIT_AS, static_cast<rlim_t>(addressSpace + memoryBytes));
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(1);
+    return {loadFilter()};
+}
+
+}  // namespace kavri
