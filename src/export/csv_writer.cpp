@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "export/csv_writer.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "common/fd_io.h"
 #include "common/unicode.h"
 
 namespace kavri {
@@ -64,17 +63,8 @@ void CsvWriter::flush() {
 }
 
 void CsvWriter::writeOut(std::size_t length) {
-    std::size_t done = 0;
-    while (!failed_ && fd_ >= 0 && done < length) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
     // Without a file, or after a failure, the bytes go nowhere.
+    if (error_ == 0 && fd_ >= 0 && !writeAll(fd_, std::string_view(buffer_).substr(0, length))) error_ = errno;
     buffer_.erase(0, length);
 }
 

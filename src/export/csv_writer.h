@@ -22,7 +22,7 @@ extern const CsvRecord kCsvHeader;
 
 // Buffers records and passes them to a file descriptor in blocks of kBufferSize bytes, and the
 // rest on flush(). The first write error is final: nothing more reaches the file after it, and
-// no error is reported. A writer without a file (fd -1) discards everything.
+// error() keeps it for the caller. A writer without a file (fd -1) discards everything.
 // The writer does not own the descriptor.
 class CsvWriter {
 public:
@@ -35,13 +35,15 @@ public:
     void write(const CsvRecord& record);
     void flush();
 
-    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] bool failed() const { return error_ != 0; }
+    // The error number of the first write that failed; 0 while none has.
+    [[nodiscard]] int error() const { return error_; }
 
 private:
     void writeOut(std::size_t length);
 
     int fd_;
-    bool failed_ = false;
+    int error_ = 0;
     std::string buffer_;
 };
 

@@ -4,12 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <sstream>
 
 #include "app/run_state.h"
 #include "common/local_date.h"
 #include "export/csv_file.h"
 #include "support/temp_dir.h"
+#include "testshop/order_history.h"
 #include "testshop/test_shop.h"
 
 namespace kavri {
@@ -67,17 +73,19 @@ TEST_F(ExportRun, WithoutConfirmPrintsNothingAndWritesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(ExportRun, ARefusedLoginLeavesTheHeaderAlone) {
-    test::writeFile(todaysFile("offen"), "yesterday's rows\n");
-    EXPECT_EQ(run("anna", "wrong"), "Versuche Login bei " + shop.baseUrl() +
-                                        "/j_spring_security_check...\n"
-                                        "Login fehlgeschlagen: falsche Anmeldedaten\n");
-    EXPECT_EQ(test::readFile(todaysFile("offen")), kHeaderLine);
+TEST_F(ExportRun, ARefusedLoginKeepsAnEarlierFileOrLeavesTheHeaderAlone) {
+    const std::string refused = "Versuche Login bei " + shop.baseUrl() +
+                                "/j_spring_security_check...\n"
+                                "Login fehlgeschlagen: falsche Anmeldedaten\n";
+    test::writeFile(todaysFile("offen"), "this morning's rows\n");
+    EXPECT_EQ(run("anna", "wrong"),
+              refused + "Die bisherige Datei " + csvFileName(localToday(), "offen") + " bleibt unverändert.\n");
+    EXPECT_EQ(test::readFile(todaysFile("offen")), "this morning's rows\n");
 
     listType = "alle";
-    run("anna", "wrong");
+    EXPECT_EQ(run("anna", "wrong"), refused);
     EXPECT_EQ(test::readFile(todaysFile("alle")), kHeaderLine);
-    EXPECT_EQ(test::readFile(todaysFile("offen")), kHeaderLine);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
@@ -117,6 +125,149 @@ TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
         EXPECT_EQ(out.substr(out.find("fetching")), "fetching " + base + "0\nOrder Nummer: A-1001\n"
                                                     "Order Nummer: A-1000\nfetching " + base + "1\n"
                                                     "Order Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
+    }
+}
+
+// getdata in a child process of its own, so that a signal or a file size limit touches nothing else.
+// The child is forked at once, before the test starts a shop and its thread, and waits for start().
+class ExportInChild {
+public:
+    explicit ExportInChild(const std::function<void()>& prepare = {}) {
+        if (pipe(go_) != 0 || pipe(output_) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(go_[1]);
+            close(output_[0]);
+            dup2(output_[1], STDOUT_FILENO);
+            std::string shop;
+            char c;
+            while (read(go_[0], &c, 1) == 1) shop += c;
+            SessionOptions options;
+            options.baseUrl = shop.substr(0, shop.find('\n'));
+            options.caFile = shop.substr(shop.find('\n') + 1);
+            if (prepare) prepare();
+            PageWorker worker;
+            getdata("anna", "secret", worker, options);
+            _exit(0);
+        }
+        close(go_[0]);
+        close(output_[1]);
+    }
+    ~ExportInChild() {
+        close(go_[1]);
+        close(output_[0]);
+        if (status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void start(const test::TestShop& shop) {
+        const std::string where = shop.baseUrl() + "\n" + shop.caFile();
+        if (write(go_[1], where.data(), where.size()) != static_cast<ssize_t>(where.size())) ADD_FAILURE();
+        close(go_[1]);
+        go_[1] = -1;
+    }
+    // Reads the child's output until `text` has come.
+    void waitFor(const std::string& text) {
+        char buffer[256];
+        ssize_t n = 0;
+        while (output.find(text) == std::string::npos && (n = read(output_[0], buffer, sizeof buffer)) > 0) {
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    // Reads the rest and waits for the end; gives the wait status.
+    int finish() {
+        waitFor(std::string(1, '\0'));  // never comes: reads to the end
+        waitpid(pid_, &status_, 0);
+        return status_;
+    }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    std::string output;
+
+private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    int output_[2] = {-1, -1};
+    int status_ = -1;
+};
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExportThatFails : public ::testing::Test {
+protected:
+    void SetUp() override {
+        untilYear = 1970;
+        listType = "alle";
+    }
+    void startShop(ExportInChild& child, test::TestShop& shop) {
+        shop.addAccount("anna", "secret");
+        test::HistoryOptions history;
+        history.newest = {2026, 12, 1};
+        shop.setOrders(test::makeOrderHistory(history), 20);
+        child.start(shop);
+    }
+
+    test::TempDir dir;
+    test::WorkingDirectory cwd{dir.path()};
+    const std::string name = csvFileName(localToday(), "alle");
+};
+
+TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        test::writeFile(name, "this morning's rows\n");
+        ExportInChild child;
+        test::TestShop shop;
+        shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [](const test::ShopRequest&) {
+            test::ShopAnswer stalled = test::ShopAnswer::page("");
+            stalled.delay = std::chrono::minutes(1);
+            return stalled;
+        });
+        startShop(child, shop);
+        child.waitFor("fetching ");  // the file is being written, the shop stalls
+        kill(child.pid(), signal);
+        const int status = child.finish();
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_THAT(child.output, ::testing::EndsWith("\nExport abgebrochen: Die angefangene CSV-Datei wurde gelöscht; "
+                                                      "eine bisherige " + name + " bleibt unverändert.\n"));
+        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
+        EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+    }
+}
+
+TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
+    // A file system with room for 2048 bytes, as far as this run can tell.
+    const auto smallDisk = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{2048, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    for (const bool earlier : {true, false}) {
+        std::filesystem::remove(name);
+        if (earlier) test::writeFile(name, "this morning's rows\n");
+        ExportInChild child(smallDisk);
+        test::TestShop shop;
+        startShop(child, shop);
+        const int status = child.finish();
+
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string line = "Fehler beim Schreiben der CSV-Datei: File too large; ";
+        if (earlier) {
+            EXPECT_THAT(child.output, ::testing::EndsWith(line + "die neue Datei ist unvollständig und wurde verworfen.\n"
+                                                          "Die bisherige Datei " + name + " bleibt unverändert.\n"));
+            EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+        } else {
+            EXPECT_THAT(child.output, ::testing::EndsWith(line + name + " ist unvollständig.\n"));
+            EXPECT_EQ(test::readFile(name).size(), 2048u);
+        }
+        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
     }
 }
 

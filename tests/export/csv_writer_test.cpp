@@ -5,11 +5,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
-#include "export/csv_file.h"
+#include "common/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace kavri {
@@ -42,6 +43,10 @@ TEST(CsvField, QuotesExactlyWhereNeeded) {
     for (const auto& [field, expected] : cases) EXPECT_EQ(encodeCsvField(field), expected) << field;
 }
 
+UniqueFd openForWriting(const std::filesystem::path& path) {
+    return UniqueFd(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+}
+
 CsvRecord record(const std::string& first, const std::string& last = "") {
     CsvRecord r;
     r.front() = first;
@@ -53,9 +58,8 @@ TEST(CsvWriter, WritesRecordsWithSemicolonsAndLineFeeds) {
     test::TempDir dir;
     const auto path = dir.path() / "out.csv";
     {
-        CreatedFile file = createCsvFile(path.string());
-        ASSERT_TRUE(file);
-        CsvWriter writer(file.file.get());
+        const UniqueFd file = openForWriting(path);
+        CsvWriter writer(file.get());
         writer.write(kCsvHeader);
         writer.write(record("a;b", ""));
         writer.flush();
@@ -69,9 +73,8 @@ TEST(CsvWriter, WritesRecordsWithSemicolonsAndLineFeeds) {
 TEST(CsvWriter, PassesBytesOnOnlyInFullBlocksAndAtTheFlush) {
     test::TempDir dir;
     const auto path = dir.path() / "out.csv";
-    CreatedFile file = createCsvFile(path.string());
-    ASSERT_TRUE(file);
-    CsvWriter writer(file.file.get());
+    const UniqueFd file = openForWriting(path);
+    CsvWriter writer(file.get());
 
     const std::string field(999, 'x');  // 999 + 12 separators + line feed = 1012 bytes a record
     writer.write(record(field));
@@ -116,9 +119,8 @@ private:
 TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
     test::TempDir dir;
     const auto path = dir.path() / "out.csv";
-    CreatedFile file = createCsvFile(path.string());
-    ASSERT_TRUE(file);
-    CsvWriter writer(file.file.get());
+    const UniqueFd file = openForWriting(path);
+    CsvWriter writer(file.get());
 
     std::string expected;
     {
@@ -129,7 +131,7 @@ TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
             for (std::size_t f = 0; f < r.size(); ++f) expected += (f ? ";" : "") + r[f];
             expected += '\n';
         }
-        EXPECT_TRUE(writer.failed());
+        EXPECT_EQ(writer.error(), EFBIG);
         // Space again: the writer must still not resume where it broke off.
         limit.lift();
         writer.write(record("after"));
