@@ -67,6 +67,10 @@ void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, int64_
             say("01.01." + std::to_string(untilYear) + " erreicht. Stoppe.\n");
             return;
         }
+        if (page == kOrderListPages - 1 && !list.inRange.empty()) {
+            say("Bestellliste nach " + std::to_string(kOrderListPages) +
+                " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.\n");
+        }
     }
 }
 

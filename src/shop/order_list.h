@@ -38,6 +38,8 @@ struct OrderListPage {
 [[nodiscard]] OrderListPage parseOrderList(const std::vector<std::string>& rowCells, int64_t untilYear);
 
 // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
+// When the last page still lists orders in range and none older, a line says that the list was cut
+// off there.
 void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, int64_t untilYear,
                  std::string_view listType);
 

@@ -122,6 +122,17 @@ TEST_F(CrawlTest, WithoutAnOlderOrderAllTwentyPagesAreRequested) {
     EXPECT_THAT(detailRequests(), ElementsAre("4", "5"));
 }
 
+TEST_F(CrawlTest, ALastPageStillInRangeSaysThatTheListWasCutOff) {
+    std::vector<ShopOrder> orders;
+    for (int i = 0; i < 21; ++i) orders.push_back(order(std::to_string(100 - i), "02.02.25"));
+    shop.setOrders(orders, 1);
+    const std::string out = crawl(2025);
+    EXPECT_THAT(out, ::testing::EndsWith(fetching(19) + "Order Nummer: 81\n"
+                                         "Bestellliste nach 20 Seiten abgeschnitten: ältere Bestellungen im "
+                                         "Zeitraum fehlen möglicherweise.\n"));
+    EXPECT_EQ(detailRequests().size(), 20u);
+}
+
 TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
     shop.setOrders({order("1", "02.02.25"), order("2", "01.02.25"), order("3", "31.12.24")}, 1);
     int listCalls = 0;
