@@ -109,6 +109,97 @@ std::string replaceInvalidUtf8(const std::string& text) {
     return out;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the JSON number at `at` ("-"? ("0" | [1-9][0-9]*) ("." [0-9]+)? ([eE] [+-]? [0-9]+)?),
+// as far as it goes; 0 when none starts there.
+std::size_t numberLength(std::string_view text, std::size_t at) {
+    const std::size_t start = at;
+    const auto digits = [&] {
+        const std::size_t first = at;
+        while (at < text.size() && isDigit(text[at])) ++at;
+        return at > first;
+    };
+    if (at < text.size() && text[at] == '-') ++at;
+    if (at < text.size() && text[at] == '0') {
+        ++at;
+    } else if (!digits()) {
+        return 0;
+    }
+    if (at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) {
+        ++at;
+        digits();
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+        if (exponent < text.size() && isDigit(text[exponent])) {
+            at = exponent;
+            digits();
+        }
+    }
+    return at - start;
+}
+
+// The value of the four hexadecimal digits at `at`, if there are four.
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+// nlohmann's reader is stricter than the JSON rules in two places: a number beyond the range of a
+// double, and an escaped surrogate without its partner (which reads as U+FFFD). So every number
+// becomes 0, since no number is ever used, and each lone surrogate escape becomes \ufffd. Anything
+// that is not JSON stays as it is, for the reader to refuse.
+std::string withinReaderLimits(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (!inString) {
+            const std::size_t number = c == '-' || isDigit(c) ? numberLength(text, at) : 0;
+            if (number > 0) {
+                out += '0';
+                at += number;
+                continue;
+            }
+            inString = c == '"';
+        } else if (c == '"') {
+            inString = false;
+        } else if (c == '\\' && text.substr(at, 2) == "\\u") {
+            const auto unit = hex4(text, at + 2);
+            const bool high = unit && *unit >= 0xD800 && *unit <= 0xDBFF;
+            const bool low = unit && *unit >= 0xDC00 && *unit <= 0xDFFF;
+            const auto partner = high && text.substr(at + 6, 2) == "\\u" ? hex4(text, at + 8) : std::nullopt;
+            if (partner && *partner >= 0xDC00 && *partner <= 0xDFFF) {
+                out.append(text, at, 12);
+                at += 12;
+                continue;
+            }
+            if (high || low) {
+                out += "\\ufffd";
+                at += 6;
+                continue;
+            }
+        } else if (c == '\\' && at + 1 < text.size()) {
+            out.append(text, at, 2);  // so that an escaped quote does not end the string
+            at += 2;
+            continue;
+        }
+        out += c;
+        ++at;
+    }
+    return out;
+}
+
 void appendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
@@ -154,8 +245,10 @@ Config readConfigFile(const std::string& path) {
     content << in.rdbuf();
     if (in.bad()) return conf;
 
+    // A byte-order mark is not part of a JSON text.
+    if (content.view().starts_with("\xEF\xBB\xBF")) return conf;
     TopLevelMembers sax;
-    const std::string text = replaceInvalidUtf8(content.str());
+    const std::string text = withinReaderLimits(replaceInvalidUtf8(content.str()));
     if (!nlohmann::json::sax_parse(text, &sax) || !sax.isObject) return conf;
     for (const auto& [key, value] : sax.members) {
         const auto field = fieldOf(key);

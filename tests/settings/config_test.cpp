@@ -45,6 +45,15 @@ TEST_F(ConfigFile, ReadsWhatItCanAndNothingElse) {
         {"escapes", R"({"username": "a\u0026b\u00e4\n"})", {"a&b\xC3\xA4\n", "", false}},
         {"invalid UTF-8 in a string", "{\"username\": \"M\xFCller\"}", {"M\xEF\xBF\xBDller", "", false}},
         {"empty file", "", {}},
+        {"a number beyond the range of a double", R"({"username":"max","save_password":true,"x":1e400})",
+         {"max", "", true}},
+        {"numbers of every form", R"({"a":[-0,0.5e-3,12E+2,-7], "username":"max"})", {"max", "", false}},
+        {"a number with a leading zero is no JSON", R"({"username":"max","x":01})", {}},
+        {"a lone high surrogate escape", R"({"username":"max\ud800"})", {"max\xEF\xBF\xBD", "", false}},
+        {"a lone low surrogate escape", R"({"username":"\uDC00x"})", {"\xEF\xBF\xBDx", "", false}},
+        {"a surrogate pair", R"({"username":"\ud83d\ude00"})", {"\xF0\x9F\x98\x80", "", false}},
+        {"an escaped quote and digits in a string", R"({"username":"a\"1e400"})", {"a\"1e400", "", false}},
+        {"a byte-order mark first", "\xEF\xBB\xBF{\"username\": \"max\"}", {}},
     };
     for (const Case& c : cases) {
         const Config conf = read(c.content);
