@@ -299,7 +299,9 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
         CurlString target;
         char* text = nullptr;
         if (curl_url_set(next.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-            curl_url_set(next.get(), CURLUPART_URL, exchange.location.c_str(), 0) != CURLUE_OK ||
+            // As a browser does, what a URL may not hold (a space, say) is percent-encoded.
+            curl_url_set(next.get(), CURLUPART_URL, exchange.location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
+                CURLUE_OK ||
             curl_url_get(next.get(), CURLUPART_SCHEME, &text, 0) != CURLUE_OK) {
             return failure("failed to parse Location header \"" + exchange.location + "\"");
         }

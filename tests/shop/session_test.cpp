@@ -136,6 +136,23 @@ TEST_F(SessionTest, ARedirectWithoutLocationOrWithAnotherSchemeIsNotFollowed) {
     EXPECT_EQ(ftp.error, "Get \"" + url("/ftp") + "\": unsupported protocol scheme \"ftp\" in redirect");
 }
 
+TEST_F(SessionTest, ALocationWithSpacesIsEncodedAsABrowserWould) {
+    shop.on("GET", "/absolute", [&](const ShopRequest&) { return ShopAnswer::redirect(302, url("/Login Seite.jsp")); });
+    shop.on("GET", "/dir/relative", [](const ShopRequest&) { return ShopAnswer::redirect(302, "Login Seite.jsp?a=b c"); });
+    shop.on("GET", "/Login%20Seite.jsp", [](const ShopRequest&) { return ShopAnswer::page("login"); });
+    shop.on("GET", "/dir/Login%20Seite.jsp", [](const ShopRequest&) { return ShopAnswer::page("login"); });
+    Session client = session();
+    for (const char* start : {"/absolute", "/dir/relative"}) {
+        const Response response = client.get(url(start));
+        ASSERT_TRUE(response) << response.error;
+        EXPECT_EQ(response.body, "login") << start;
+    }
+    const auto requests = shop.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[1].target, "/Login%20Seite.jsp");
+    EXPECT_EQ(requests[3].target, "/dir/Login%20Seite.jsp?a=b+c");
+}
+
 TEST_F(SessionTest, LeavingHttpsDropsTheRefererAndNeverResendsABody) {
     TestShop::Options plainOptions;
     plainOptions.tls = false;
