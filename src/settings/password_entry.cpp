@@ -35,7 +35,8 @@ PasswordEntry::PasswordEntry(const QString& text, QWidget* parent) : QLineEdit(t
     setStyleSheet("QLineEdit { lineedit-password-character: 8226; }");  // "•"
     showHide_ = addAction(eyeIcon(false, palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
     showHide_->setObjectName("showPassword");
-    showHide_->setToolTip("Passwort anzeigen");
+    // The text is what a screen reader calls the button; the button itself shows only the icon.
+    showHide_->setText("Passwort anzeigen");
     connect(showHide_, &QAction::triggered, this, &PasswordEntry::toggleShown);
 }
 
@@ -43,7 +44,7 @@ void PasswordEntry::toggleShown() {
     const bool hidden = echoMode() == QLineEdit::Password;
     setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
     showHide_->setIcon(eyeIcon(hidden, palette().color(QPalette::Text)));
-    showHide_->setToolTip(hidden ? "Passwort verbergen" : "Passwort anzeigen");
+    showHide_->setText(hidden ? "Passwort verbergen" : "Passwort anzeigen");
 }
 
 void PasswordEntry::keyPressEvent(QKeyEvent* event) {

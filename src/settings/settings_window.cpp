@@ -26,6 +26,11 @@ namespace kavri {
 
 namespace {
 
+// The options by their place in the groups.
+constexpr int kLastYearIndex = 0;
+constexpr int kThisYearIndex = 1;
+constexpr int kOptionOpenIndex = 1;
+
 std::string trimmed(const QString& text) { return std::string(trimUnicodeSpace(text.toStdString())); }
 
 QLabel* textLabel(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
@@ -88,13 +93,13 @@ SettingsWindow::SettingsWindow(const Config& conf, const std::string& thisYearSt
 
     options_ = new RadioGroup({kOptionAll, QString::fromUtf8(kOptionOpen)}, content);
     options_->setObjectName("options");
-    options_->preselect(kOptionOpen);
+    options_->preselect(kOptionOpenIndex);
 
     untilYear_ = localToday().year;
 
     dates_ = new RadioGroup({QString::fromStdString(lastYearStr_), QString::fromStdString(thisYearStr_)}, content);
     dates_->setObjectName("dates");
-    dates_->preselect(QString::fromStdString(thisYearStr_));
+    dates_->preselect(kThisYearIndex);
     connect(dates_, &RadioGroup::changed, this, &SettingsWindow::onDateChanged);
 
     loginBtn_ = new QPushButton(QString::fromUtf8("Bestätigen"), content);
@@ -156,11 +161,10 @@ RunInputs SettingsWindow::runInputs() const {
     return {userEntry_->text().toStdString(), passEntry_->text().toStdString(), listType_, submitted_};
 }
 
-void SettingsWindow::onDateChanged(const QString& option) {
-    const std::string chosen = option.toStdString();
-    if (chosen == lastYearStr_) {
+void SettingsWindow::onDateChanged(int option) {
+    if (option == kLastYearIndex) {
         untilYear_ = localToday().year - 1;
-    } else if (chosen == thisYearStr_) {
+    } else if (option == kThisYearIndex) {
         untilYear_ = localToday().year;
     }
 }
@@ -172,7 +176,7 @@ void SettingsWindow::confirm() {
         errorPanel_->showMessage(errorTitle(&std::getenv), QString::fromUtf8(kEmptyCredentialsMessage));
         return;
     }
-    if (options_->selected() == QString::fromUtf8(kOptionOpen)) listType_ = "offen";
+    if (options_->selectedIndex() == kOptionOpenIndex) listType_ = "offen";
     const bool remember = savePassCheck_->isChecked();
     save_(Config{username, remember ? password : std::string(), remember});
     submitted_ = true;

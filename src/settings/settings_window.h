@@ -43,7 +43,7 @@ public:
     [[nodiscard]] RunInputs runInputs() const;
 
 private:
-    void onDateChanged(const QString& option);
+    void onDateChanged(int option);
     void confirm();
 
     std::string thisYearStr_;

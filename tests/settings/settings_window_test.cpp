@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settings_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <map>
 #include <optional>
 
@@ -162,6 +164,38 @@ TEST_F(WindowTest, TheStartDateFollowsTheYearOptions) {
     EXPECT_FALSE(option("dates", kLastYear)->isChecked());
     EXPECT_FALSE(option("dates", kThisYear)->isChecked());
     EXPECT_EQ(untilYear, kYear - 1);
+}
+
+TEST_F(WindowTest, SpeaksToAssistiveTechnologyAsItLooks) {
+    open();
+    for (const char* group : {"dates", "options"}) {
+        for (auto* button : find<QWidget>(group)->findChildren<QRadioButton*>()) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::RadioButton)
+                << button->text().toStdString();
+        }
+    }
+    const auto toggles = pass()->findChildren<QToolButton*>();
+    ASSERT_EQ(toggles.size(), 1);
+    const auto name = [&] { return QAccessible::queryAccessibleInterface(toggles[0])->text(QAccessible::Name); };
+    EXPECT_EQ(name(), "Passwort anzeigen");
+    pass()->findChild<QAction*>("showPassword")->trigger();
+    EXPECT_EQ(name(), "Passwort verbergen");
+}
+
+TEST_F(WindowTest, DecidesByTheOptionNotByItsDecoratedText) {
+    open({"anna", "geheim", true});
+    // A platform theme may add shortcut ampersands to the texts.
+    QRadioButton* lastYear = option("dates", kLastYear);
+    QRadioButton* all = option("options", kOptionAll);
+    lastYear->setText("&" + lastYear->text());
+    all->setText("&" + all->text());
+    tap(lastYear);
+    tap(all);
+    EXPECT_EQ(untilYear, kYear - 1);
+    option("options", kOptionOpen)->setText("&Nur offene Artikel");
+    tap(option("options", "&Nur offene Artikel"));
+    confirm();
+    EXPECT_EQ(listType, "offen");
 }
 
 TEST_F(WindowTest, TheModeComesFromTheSelectionAtConfirm) {
