@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The program as a user starts it: its window on Qt's offscreen platform, ended by a signal.
+// The program as a user starts it, directly or through the menu's launcher: its window on Qt's
+// offscreen platform, ended by a signal, or no display at all.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,75 +19,168 @@
 namespace kavri {
 namespace {
 
-struct Finished {
-    int status = -1;
-    std::string output;
-};
+using Clock = std::chrono::steady_clock;
 
-// Whether the process catches `signal` yet, from the SigCgt mask in /proc.
-bool catches(pid_t pid, int signal) {
+// One line of /proc/<pid>/status, after its name; empty when there is none.
+std::string statusField(pid_t pid, const std::string& name) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+        if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
     }
-    return false;
+    return {};
 }
 
-// Starts the program in `dir` with `platform` as Qt platform ("" for none and no display), sends
-// `signal` once it is caught (0: none), and waits for the end.
-Finished runProgram(const std::filesystem::path& dir, const char* platform, int signal) {
-    int output[2];
-    if (pipe(output) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        if (*platform != '\0') {
-            setenv("QT_QPA_PLATFORM", platform, 1);
-        } else {
-            unsetenv("QT_QPA_PLATFORM");
-        }
-        execl(KAVRI_PROGRAM, KAVRI_PROGRAM, nullptr);
-        _exit(127);
+// Whether the process catches `signal` yet.
+bool catches(pid_t pid, int signal) {
+    const std::string caught = statusField(pid, "SigCgt");
+    return !caught.empty() && ((std::stoull(caught, nullptr, 16) >> (signal - 1)) & 1u);
+}
+
+// The program's own process among `group`: the one whose parent is not itself the program (the
+// page worker's spawner has a process group of its own anyway).
+pid_t programIn(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        std::error_code error;
+        if (pid <= 0 || getpgid(pid) != group) continue;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) == KAVRI_PROGRAM) return pid;
     }
-    close(output[1]);
-    if (signal != 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!catches(pid, signal) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return -1;
+}
+
+// A process started with its output, and its input, on pipes.
+class Started {
+public:
+    // Runs `path` with HOME set to `home` and `platform` as Qt platform ("" for none and no display
+    // at all), in a process group of its own, in the folder `startIn` (the home folder if empty).
+    Started(const char* path, const std::filesystem::path& home, const char* platform,
+            const std::filesystem::path& startIn = {}) {
+        int toParent[2];
+        int fromParent[2];
+        if (pipe(toParent) != 0 || pipe(fromParent) != 0) throw std::runtime_error("pipe failed");
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            dup2(toParent[1], STDOUT_FILENO);
+            dup2(fromParent[0], STDIN_FILENO);
+            close(toParent[0]);
+            close(fromParent[1]);
+            if (chdir((startIn.empty() ? home : startIn).c_str()) != 0) _exit(127);
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            if (*platform != '\0') {
+                setenv("QT_QPA_PLATFORM", platform, 1);
+            } else {
+                unsetenv("QT_QPA_PLATFORM");
+            }
+            execl(path, path, nullptr);
+            _exit(127);
         }
-        kill(pid, signal);
+        setpgid(pid, pid);
+        close(toParent[1]);
+        close(fromParent[0]);
+        output_ = toParent[0];
+        input_ = fromParent[1];
     }
-    Finished finished;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(output[0], buffer, sizeof buffer)) > 0) finished.output.append(buffer, static_cast<std::size_t>(n));
-    close(output[0]);
-    waitpid(pid, &finished.status, 0);
-    return finished;
+    ~Started() {
+        close(output_);
+        close(input_);
+        if (status < 0) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Reads until `text` has come, the output ends, or a minute has passed.
+    void readUntil(const std::string& text = std::string(1, '\0')) {
+        const auto deadline = Clock::now() + std::chrono::minutes(1);
+        char buffer[256];
+        while (output.find(text) == std::string::npos && Clock::now() < deadline) {
+            pollfd readable{output_, POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0) continue;
+            const ssize_t n = read(output_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    void type(const std::string& text) const {
+        if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE();
+    }
+    [[nodiscard]] bool running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    // Reads the rest and waits for the end.
+    void finish() {
+        readUntil();
+        waitpid(pid, &status, 0);
+    }
+
+    pid_t pid = -1;
+    std::string output;
+    int status = -1;
+
+private:
+    int output_ = -1;
+    int input_ = -1;
+};
+
+// Waits until the program in `started` has its window up and catches `signal`; gives its pid.
+pid_t programWithWindow(const Started& started, int signal) {
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    pid_t program = -1;
+    while (Clock::now() < deadline && ((program = programIn(started.pid)) <= 0 || !catches(program, signal))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return program;
 }
 
 TEST(Program, ASignalWhileTheWindowIsOpenEndsItSilently) {
     for (const int signal : {SIGTERM, SIGINT}) {
         test::TempDir dir;
-        const Finished finished = runProgram(dir.path(), "offscreen", signal);
-        EXPECT_TRUE(WIFEXITED(finished.status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(finished.status), 0) << signal;
-        EXPECT_EQ(finished.output, "");
+        Started program(KAVRI_PROGRAM, dir.path(), "offscreen");
+        ASSERT_EQ(programWithWindow(program, signal), program.pid);
+        kill(program.pid, signal);
+        program.finish();
+        EXPECT_TRUE(WIFEXITED(program.status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(program.status), 0) << signal;
+        EXPECT_EQ(program.output, "");
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
 }
 
 TEST(Program, WithoutADisplayItSaysSoAndFails) {
     test::TempDir dir;
-    const Finished finished = runProgram(dir.path(), "", 0);
-    EXPECT_TRUE(WIFEXITED(finished.status));
-    EXPECT_EQ(WEXITSTATUS(finished.status), 1);
-    EXPECT_EQ(finished.output, "Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n");
+    Started program(KAVRI_PROGRAM, dir.path(), "");
+    program.finish();
+    EXPECT_TRUE(WIFEXITED(program.status));
+    EXPECT_EQ(WEXITSTATUS(program.status), 1);
+    EXPECT_EQ(program.output, "Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n");
+}
+
+TEST(Launcher, KeepsTheLastLinesUntilEnterAndPassesTheStatusOn) {
+    test::TempDir home;
+    Started launcher(KAVRI_LAUNCHER, home.path(), "", "/");
+    const std::string prompt = "Enter schließt dieses Fenster.";
+    launcher.readUntil(prompt);
+    EXPECT_EQ(launcher.output, "Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n"
+                               "Fertig. Die Datei liegt in " + home.path().string() + " — " + prompt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(launcher.running());
+    launcher.type("\n");
+    launcher.finish();
+    EXPECT_TRUE(WIFEXITED(launcher.status) && WEXITSTATUS(launcher.status) == 1) << launcher.status;
+}
+
+TEST(Launcher, RunsTheProgramInTheHomeFolderAndClosesAtOnceWithoutAConfirm) {
+    test::TempDir home;
+    Started launcher(KAVRI_LAUNCHER, home.path(), "offscreen", "/");
+    const pid_t program = programWithWindow(launcher, SIGTERM);
+    ASSERT_GT(program, 0);
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/cwd"), home.path());
+    kill(program, SIGTERM);
+    launcher.finish();  // nothing is typed: a launcher that waited would never end
+    EXPECT_EQ(launcher.output, "");
+    EXPECT_TRUE(WIFEXITED(launcher.status) && WEXITSTATUS(launcher.status) == 0) << launcher.status;
 }
 
 }  // namespace
