@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "common/local_date.h"
 #include "testshop/order_history.h"
@@ -45,7 +46,12 @@ int main(int argc, char** argv) {
         history.newest = kavri::localToday();
         history.orders = 130;
         history.daysBetween = 5;
-        shop.setOrders(kavri::test::makeOrderHistory(history));
+        std::vector<kavri::test::ShopOrder> orders = kavri::test::makeOrderHistory(history);
+        // A shop text that a spreadsheet would take for a formula: imported as the README says, it
+        // stays text.
+        orders.front().positions.front().push_back({"99-4711", "=HYPERLINK(\"https://kavri.example/aktion\";\"Aktion Klingel\")",
+                                                    "silber", "", 2, 2, 0, 0, 0, "4,99 EUR"});
+        shop.setOrders(orders);
 
         std::printf("Demo shop at %s (user %s, password %s)\n", shop.baseUrl().c_str(), kDemoUser, kDemoPassword);
         std::fflush(stdout);
