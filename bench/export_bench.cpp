@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "common/list_type.h"
 #include "shop/login.h"
 #include "shop/order_list.h"
 #include "testshop/order_history.h"
@@ -98,11 +99,7 @@ int main(int argc, char** argv) {
     options.baseUrl = info.substr(0, newline);
     options.caFile = info.substr(newline + 1, info.find('\n', newline + 1) - newline - 1);
 
-    // The progress lines go to /dev/null; the figures to the real standard output.
-    std::fflush(stdout);
-    const int console = dup(STDOUT_FILENO);
     const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
@@ -111,8 +108,9 @@ int main(int argc, char** argv) {
         PageWorker worker(requestsOnly ? PageReader(listPagesOnly) : PageReader(readPageCells));
         Session client(options);
         CsvWriter csv(devNull);
-        if (!login(client, "bench", "bench")) return 1;
-        fetchOrders(client, worker, csv, 1970, "alle");
+        const LineSink discard = [](std::string_view) {};
+        if (!login(client, discard, "bench", "bench")) return 1;
+        fetchOrders(client, worker, csv, discard, 1970, kListTypeAll);
         csv.flush();
     }
     // The page worker has been reaped; the shop has not.
@@ -123,8 +121,6 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_CHILDREN, &workers);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    std::fflush(stdout);
-    dup2(console, STDOUT_FILENO);
     close(stop[1]);
     std::string counts;
     while ((n = read(stats[0], buffer, sizeof buffer)) > 0) counts.append(buffer, static_cast<std::size_t>(n));

@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "app/interrupt_guard.h"
-#include "app/run_state.h"
-#include "common/console.h"
-#include "common/local_date.h"
 #include "export/csv_file.h"
+#include "export/csv_writer.h"
 #include "shop/login.h"
 #include "shop/order_list.h"
 
@@ -17,54 +15,56 @@ namespace {
 
 // Puts the run's file under its name: over an earlier file after a run that read the shop and wrote
 // everything; after a refused login or a write error only where there is no earlier file.
-void placeCsvFile(CsvFile& file, const CsvWriter& writer, bool loggedIn) {
+void placeCsvFile(CsvFile& file, const CsvWriter& writer, bool loggedIn, const LineSink& lines) {
     const int writeError = writer.failed() ? writer.error() : file.sync();
     const bool complete = loggedIn && writeError == 0;
     const CsvFile::Placed placed = complete ? file.replace() : file.placeUnlessTaken();
     if (writeError != 0) {
-        say("Fehler beim Schreiben der CSV-Datei: " + std::string(std::strerror(writeError)) + "; " +
-            (placed == CsvFile::Placed::KeptEarlier ? "die neue Datei ist unvollständig und wurde verworfen."
-                                                    : file.name() + " ist unvollständig.") +
-            "\n");
+        lines("Fehler beim Schreiben der CSV-Datei: " + std::string(std::strerror(writeError)) + "; " +
+              (placed == CsvFile::Placed::KeptEarlier ? "die neue Datei ist unvollständig und wurde verworfen."
+                                                      : file.name() + " ist unvollständig."));
     }
-    if (placed == CsvFile::Placed::KeptEarlier) say("Die bisherige Datei " + file.name() + " bleibt unverändert.\n");
+    if (placed == CsvFile::Placed::KeptEarlier) lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
     if (placed == CsvFile::Placed::Failed) {
-        say("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() + "); sie liegt unter " +
-            file.temporaryName() + ".\n");
+        lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() +
+              "); sie liegt unter " + file.temporaryName() + ".");
     }
 }
 
 }  // namespace
 
-void runExport(const RunInputs& inputs, PageWorker& pageWorker) {
+void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnvironment& environment) {
     if (!inputs.submitted) return;
-    say("Benutzer: " + inputs.username + "\n");
-    say("Modus:    " + inputs.listType + "\n");
-    say("Ab:       " + std::to_string(untilYear) + "\n");
-    if (!inputs.username.empty() && !inputs.password.empty()) getdata(inputs.username, inputs.password, pageWorker);
+    environment.lines("Benutzer: " + inputs.username);
+    environment.lines("Modus:    " + inputs.listType);
+    environment.lines("Ab:       " + std::to_string(inputs.untilYear));
+    if (!inputs.username.empty() && !inputs.password.empty()) {
+        getdata(inputs.username, inputs.password, inputs.untilYear, inputs.listType, pageWorker, environment);
+    }
 }
 
-void getdata(const std::string& username, const std::string& password, PageWorker& pageWorker,
-             const SessionOptions& shop) {
-    client = std::make_unique<Session>(shop);
+void getdata(const std::string& username, const std::string& password, int64_t untilYear, std::string_view listType,
+             PageWorker& pageWorker, const RunEnvironment& environment) {
+    const LineSink& lines = environment.lines;
+    Session client(environment.shop);
 
     InterruptGuard interrupt;  // before the file exists, so that no signal can leave it behind
-    CsvFile file(csvFileName(localToday(), listType));
+    CsvFile file(csvFileName(environment.clock(), listType));
     if (file) {
         interrupt.arm(file.temporaryName(), file.name());
     } else {
-        say("Fehler beim Erstellen der CSV-Datei: " + file.error() + "\n");
+        lines("Fehler beim Erstellen der CSV-Datei: " + file.error());
     }
 
-    csvFile = std::make_unique<CsvWriter>(file.fd());
-    csvFile->write(kCsvHeader);
-    const bool loggedIn = login(*client, username, password);
-    if (loggedIn) fetchOrders(*client, pageWorker, *csvFile, untilYear, listType);
-    csvFile->flush();
+    CsvWriter csvFile(file.fd());
+    csvFile.write(kCsvHeader);
+    const bool loggedIn = login(client, lines, username, password);
+    if (loggedIn) fetchOrders(client, pageWorker, csvFile, lines, untilYear, listType);
+    csvFile.flush();
 
     if (!file) return;
     interrupt.holdBack();
-    placeCsvFile(file, *csvFile, loggedIn);
+    placeCsvFile(file, csvFile, loggedIn, lines);
 }
 
 }  // namespace kavri

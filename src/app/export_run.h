@@ -2,21 +2,33 @@
 // The program flow after the settings window: the summary and the export run.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "common/console.h"
+#include "common/date.h"
 #include "settings/run_inputs.h"
 #include "shop/page_worker.h"
 #include "shop/session.h"
 
 namespace kavri {
 
-// Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
-void runExport(const RunInputs& inputs, PageWorker& pageWorker);
+// What a run takes besides its inputs: where the shop is, what day it is, where its lines go.
+// Tests put their own shop, date and line collector here.
+struct RunEnvironment {
+    SessionOptions shop = SessionOptions::fromBuild();
+    Clock clock = localToday;
+    LineSink lines = standardOutput();
+};
 
-// The export run: opens the shop session, creates the order file with its header, logs in,
-// crawls the orders (their pages read by `pageWorker`), and flushes then closes the file on every
-// way out.
-void getdata(const std::string& username, const std::string& password, PageWorker& pageWorker,
-             const SessionOptions& shop = SessionOptions::fromBuild());
+// Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
+void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnvironment& environment = {});
+
+// The export run: opens the shop session, creates the day's order file with its header, logs in,
+// crawls the orders back to 1 January of `untilYear` (their pages read by `pageWorker`) and puts the
+// file in place.
+void getdata(const std::string& username, const std::string& password, int64_t untilYear, std::string_view listType,
+             PageWorker& pageWorker, const RunEnvironment& environment = {});
 
 }  // namespace kavri

@@ -5,9 +5,12 @@
 
 namespace kavri {
 
-void say(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+LineSink standardOutput() {
+    return [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
 }
 
 }  // namespace kavri

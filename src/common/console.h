@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Progress and error lines on standard output.
+// Where the program's progress and error lines go.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace kavri {
 
-// Writes `text` as it stands (callers end their lines with "\n") and flushes it at once, so that
-// each line shows while the run goes on.
-void say(std::string_view text);
+// Takes one line at a time, without its line feed.
+using LineSink = std::function<void(std::string_view line)>;
+
+// Standard output: each line written with its line feed and flushed at once, so that it shows
+// while the run goes on.
+[[nodiscard]] LineSink standardOutput();
 
 }  // namespace kavri

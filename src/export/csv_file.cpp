@@ -31,7 +31,7 @@ std::string hiddenName(const std::string& name, const std::string& suffix) {
 
 }  // namespace
 
-std::string csvFileName(const LocalDate& today, std::string_view listType) {
+std::string csvFileName(const Date& today, std::string_view listType) {
     char date[32];
     std::snprintf(date, sizeof date, "%04" PRId64 "-%02d-%02d", today.year, today.month, today.day);
     std::string name = "kavri-orders-";

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/local_date.h"
+#include "common/date.h"
 #include "common/unique_fd.h"
 
 namespace kavri {
 
 // "kavri-orders-YYYY-MM-DD-<listType>.csv"
-[[nodiscard]] std::string csvFileName(const LocalDate& today, std::string_view listType);
+[[nodiscard]] std::string csvFileName(const Date& today, std::string_view listType);
 
 class CsvFile {
 public:

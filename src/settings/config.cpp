@@ -4,14 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <variant>
 #include <vector>
 
+#include "common/fd_io.h"
+#include "common/files.h"
 #include "common/unicode.h"
+#include "common/unique_fd.h"
 #include "settings/credential_store.h"
 
 namespace kavri {
@@ -239,16 +240,11 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 Config readConfigFile(const std::string& path) {
     Config conf;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return conf;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return conf;
-
+    const std::optional<std::string> content = readWholeFile(path);
     // A byte-order mark is not part of a JSON text.
-    if (content.view().starts_with("\xEF\xBB\xBF")) return conf;
+    if (!content || content->starts_with("\xEF\xBB\xBF")) return conf;
     TopLevelMembers sax;
-    const std::string text = withinReaderLimits(replaceInvalidUtf8(content.str()));
+    const std::string text = withinReaderLimits(replaceInvalidUtf8(*content));
     if (!nlohmann::json::sax_parse(text, &sax) || !sax.isObject) return conf;
     for (const auto& [key, value] : sax.members) {
         const auto field = fieldOf(key);
@@ -272,16 +268,9 @@ std::string configFileText(const Config& conf) {
 }
 
 void writeConfigFile(const Config& conf, const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const std::string text = configFileText(conf);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // Failures are not reported: the next start reads whatever the file holds.
+    if (file.isOpen()) (void)writeAll(file.get(), configFileText(conf));
 }
 
 Config loadConfig(const std::string& path) {

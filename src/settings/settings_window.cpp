@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settings_window.h"
 
-#include <fcntl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,8 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "common/local_date.h"
+#include "common/list_type.h"
 #include "common/unicode.h"
+#include "common/unique_fd.h"
+#include "common/version.h"
 #include "settings/error_panel.h"
 #include "settings/password_entry.h"
 #include "settings/radio_group.h"
@@ -62,14 +64,9 @@ QString errorTitle(const std::function<const char*(const char*)>& environment) {
     return "Error";
 }
 
-SettingsWindow::SettingsWindow(const Config& conf, const std::string& thisYearStr, const std::string& lastYearStr,
-                               int64_t& untilYear, std::string& listType, SaveFunction save)
-    : thisYearStr_(thisYearStr),
-      lastYearStr_(lastYearStr),
-      untilYear_(untilYear),
-      listType_(listType),
-      save_(std::move(save)) {
-    setWindowTitle(kWindowTitle);
+SettingsWindow::SettingsWindow(const Config& conf, YearLabels labels, Clock clock, SaveFunction save)
+    : labels_(std::move(labels)), clock_(std::move(clock)), save_(std::move(save)) {
+    setWindowTitle(QString("Kavri Bestellungen - Version ") + kVersion);
     setObjectName("myWindow");
 
     auto* content = new QWidget(this);
@@ -80,7 +77,7 @@ SettingsWindow::SettingsWindow(const Config& conf, const std::string& thisYearSt
     userEntry_->setPlaceholderText("Benutzername");
     userEntry_->setAccessibleName("Benutzername");
 
-    listType_ = "alle";
+    listType_ = kListTypeAll;
 
     passEntry_ = new PasswordEntry(conf.SavePassword ? QString::fromStdString(conf.Password) : QString(), content);
     passEntry_->setObjectName("passEntry");
@@ -95,9 +92,10 @@ SettingsWindow::SettingsWindow(const Config& conf, const std::string& thisYearSt
     options_->setObjectName("options");
     options_->preselect(kOptionOpenIndex);
 
-    untilYear_ = localToday().year;
+    untilYear_ = clock_().year;
 
-    dates_ = new RadioGroup({QString::fromStdString(lastYearStr_), QString::fromStdString(thisYearStr_)}, content);
+    dates_ = new RadioGroup({QString::fromStdString(labels_.lastYearStr), QString::fromStdString(labels_.thisYearStr)},
+                            content);
     dates_->setObjectName("dates");
     dates_->preselect(kThisYearIndex);
     connect(dates_, &RadioGroup::changed, this, &SettingsWindow::onDateChanged);
@@ -158,14 +156,14 @@ SettingsWindow::SettingsWindow(const Config& conf, const std::string& thisYearSt
 }
 
 RunInputs SettingsWindow::runInputs() const {
-    return {userEntry_->text().toStdString(), passEntry_->text().toStdString(), listType_, submitted_};
+    return {userEntry_->text().toStdString(), passEntry_->text().toStdString(), listType_, untilYear_, submitted_};
 }
 
 void SettingsWindow::onDateChanged(int option) {
     if (option == kLastYearIndex) {
-        untilYear_ = localToday().year - 1;
+        untilYear_ = clock_().year - 1;
     } else if (option == kThisYearIndex) {
-        untilYear_ = localToday().year;
+        untilYear_ = clock_().year;
     }
 }
 
@@ -176,7 +174,7 @@ void SettingsWindow::confirm() {
         errorPanel_->showMessage(errorTitle(&std::getenv), QString::fromUtf8(kEmptyCredentialsMessage));
         return;
     }
-    if (options_->selectedIndex() == kOptionOpenIndex) listType_ = "offen";
+    if (options_->selectedIndex() == kOptionOpenIndex) listType_ = kListTypeOpen;
     const bool remember = savePassCheck_->isChecked();
     save_(Config{username, remember ? password : std::string(), remember});
     submitted_ = true;
@@ -185,18 +183,49 @@ void SettingsWindow::confirm() {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+// SIGINT and SIGTERM close the window, as the window manager would, while it is open. They are held
+// back from the start, before the application starts threads of its own (which keep the mask), and
+// read by the event loop from a signalfd; afterwards this thread takes them again.
+class SignalsCloseTheWindow {
+public:
+    SignalsCloseTheWindow() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+    }
+    ~SignalsCloseTheWindow() {
+        notifier_.reset();
+        fd_.close();
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SignalsCloseTheWindow(const SignalsCloseTheWindow&) = delete;
+    SignalsCloseTheWindow& operator=(const SignalsCloseTheWindow&) = delete;
 
-void onSignal(int) {
-    const char byte = 1;
-    // Nothing to do if the pipe is full: a close is on its way already.
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
+    // Once the application exists: a signal, also one that came before, closes `window`.
+    void watch(QWidget& window) {
+        fd_ = UniqueFd(::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK));
+        if (!fd_.isOpen()) return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd_.get(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
+            signalfd_siginfo info{};
+            while (::read(fd_.get(), &info, sizeof info) > 0) {
+            }
+            window.close();
+        });
+    }
+
+private:
+    sigset_t signals_;
+    sigset_t previous_;
+    UniqueFd fd_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 }  // namespace
 
-RunInputs configmenu(const std::string& thisYearStr, const std::string& lastYearStr, int64_t& untilYear,
-                     std::string& listType) {
+RunInputs configmenu(const YearLabels& labels, const Clock& clock) {
+    SignalsCloseTheWindow interrupts;
     // Qt reads no options from the real command line: the program has none.
     int argc = 1;
     char name[] = "kavri-orders";
@@ -204,40 +233,10 @@ RunInputs configmenu(const std::string& thisYearStr, const std::string& lastYear
     QApplication myApp(argc, argv);
 
     const Config conf = loadConfig();
-    SettingsWindow myWindow(conf, thisYearStr, lastYearStr, untilYear, listType,
-                            [](const Config& newConf) { saveConfig(newConf); });
-
-    // SIGINT and SIGTERM close the window like the window manager would, only while it is open.
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &myWindow, [&myWindow] {
-            char byte;
-            while (::read(signalPipe[0], &byte, 1) > 0) {
-            }
-            myWindow.close();
-        });
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &previousInt);
-        sigaction(SIGTERM, &action, &previousTerm);
-    }
-
+    SettingsWindow myWindow(conf, labels, clock, [](const Config& newConf) { saveConfig(newConf); });
+    interrupts.watch(myWindow);
     myWindow.show();
     myApp.exec();
-
-    if (notifier) {
-        sigaction(SIGINT, &previousInt, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
-        notifier.reset();
-        ::close(signalPipe[0]);
-        ::close(signalPipe[1]);
-        signalPipe[0] = signalPipe[1] = -1;
-    }
     return myWindow.runInputs();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/date.h"
 #include "settings/config.h"
 #include "settings/run_inputs.h"
 
@@ -21,7 +22,6 @@ class ErrorPanel;
 class PasswordEntry;
 class RadioGroup;
 
-inline constexpr const char* kWindowTitle = "Kavri Bestellungen - Version 0.9.1";
 inline constexpr const char* kEmptyCredentialsMessage = "Benutzername und Passwort dürfen nicht leer sein!";
 inline constexpr const char* kOptionAll = "Alle bestellte Artikel";
 inline constexpr const char* kOptionOpen = "Nur offene Artikel";
@@ -36,21 +36,21 @@ class SettingsWindow : public QWidget {
 public:
     using SaveFunction = std::function<void(const Config&)>;
 
-    // Writes the start year and the mode into `untilYear` and `listType` as the user chooses.
-    SettingsWindow(const Config& conf, const std::string& thisYearStr, const std::string& lastYearStr,
-                   int64_t& untilYear, std::string& listType, SaveFunction save);
+    // Offers the two start dates of `labels`; `clock` tells the current year whenever one is chosen.
+    SettingsWindow(const Config& conf, YearLabels labels, Clock clock, SaveFunction save);
 
+    // The entries as they stand, the start year and the mode as chosen, and whether confirmed.
     [[nodiscard]] RunInputs runInputs() const;
 
 private:
     void onDateChanged(int option);
     void confirm();
 
-    std::string thisYearStr_;
-    std::string lastYearStr_;
-    int64_t& untilYear_;
-    std::string& listType_;
+    YearLabels labels_;
+    Clock clock_;
     SaveFunction save_;
+    int64_t untilYear_ = 0;
+    std::string listType_;
     bool submitted_ = false;
 
     QLineEdit* userEntry_;
@@ -64,8 +64,7 @@ private:
 
 // Shows the window until it is closed, by a confirm, the window manager, or SIGINT or SIGTERM,
 // and returns what it collected. Reads and saves the settings.
-[[nodiscard]] RunInputs configmenu(const std::string& thisYearStr, const std::string& lastYearStr,
-                                   int64_t& untilYear, std::string& listType);
+[[nodiscard]] RunInputs configmenu(const YearLabels& labels, const Clock& clock);
 
 // Whether a graphical session is there to show the window in.
 [[nodiscard]] bool hasDisplay();

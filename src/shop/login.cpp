@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/login.h"
 
-#include "common/console.h"
+#include "shop/shop_addresses.h"
 
 namespace kavri {
 
@@ -14,32 +14,32 @@ bool showsLoginForm(const Response& response) {
 
 }  // namespace
 
-bool login(Session& client, const std::string& user, const std::string& pass) {
+bool login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass) {
     const std::string loginUrl = client.baseUrl() + kLoginPath;
-    say("Versuche Login bei " + loginUrl + "...\n");
+    lines("Versuche Login bei " + loginUrl + "...");
 
     const std::string form = encodeForm({{"j_username", user}, {"j_password", pass}});
     const Response answer = client.postForm(loginUrl, form, {{"User-Agent", kLoginUserAgent}});
     if (!answer) {
-        say("Login Fehler: " + answer.error + "\n");
+        lines("Login Fehler: " + answer.error);
         return false;
     }
     if (showsLoginForm(answer)) {
-        say("Login fehlgeschlagen: falsche Anmeldedaten\n");
+        lines("Login fehlgeschlagen: falsche Anmeldedaten");
         return false;
     }
 
     const Response check = client.get(client.baseUrl() + kSessionCheckPath);
     if (!check) {
-        say("Fehler beim Testaufruf: " + check.error + "\n");
+        lines("Fehler beim Testaufruf: " + check.error);
         return false;
     }
     if (check.status != 200) {
-        say("Fehler: Seite konnte nicht geladen werden (Status " + std::to_string(check.status) + ")\n");
+        lines("Fehler: Seite konnte nicht geladen werden (Status " + std::to_string(check.status) + ")");
         return false;
     }
     if (showsLoginForm(check)) {
-        say("Login fehlgeschlagen: weiterhin Login-Formular sichtbar\n");
+        lines("Login fehlgeschlagen: weiterhin Login-Formular sichtbar");
         return false;
     }
     return true;

@@ -4,16 +4,15 @@
 
 #include <string>
 
+#include "common/console.h"
 #include "shop/session.h"
 
 namespace kavri {
 
-inline constexpr const char* kLoginPath = "/j_spring_security_check";
-inline constexpr const char* kSessionCheckPath = "/ItemListStart.action";
 inline constexpr const char* kLoginUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Chrome/120.0.0.0";
 
-// Logs in with the credentials as typed and checks the session. Prints what it tries and why it
-// failed; true when the shop accepted the login and the session is usable.
-[[nodiscard]] bool login(Session& client, const std::string& user, const std::string& pass);
+// Logs in with the credentials as typed and checks the session. Tells `lines` what it tries and why
+// it failed; true when the shop accepted the login and the session is usable.
+[[nodiscard]] bool login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass);
 
 }  // namespace kavri

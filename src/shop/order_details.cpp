@@ -3,8 +3,9 @@
 
 #include <optional>
 
-#include "common/console.h"
+#include "common/list_type.h"
 #include "shop/cell_text.h"
+#include "shop/shop_addresses.h"
 
 namespace kavri {
 
@@ -16,7 +17,8 @@ struct Reading {
     std::size_t pageBytes;
 };
 
-void writeOrder(PageWorker& worker, CsvWriter& csvFile, std::string_view listType, const Reading& reading) {
+void writeOrder(PageWorker& worker, CsvWriter& csvFile, const LineSink& lines, std::string_view listType,
+                const Reading& reading) {
     const PageReading page = worker.receive();
     std::string refusal = page.refusal;
     std::vector<CsvRecord> records;
@@ -27,7 +29,7 @@ void writeOrder(PageWorker& worker, CsvWriter& csvFile, std::string_view listTyp
         if (size > pageOutputLimit(reading.pageBytes)) refusal = pageOutputRefusal(reading.pageBytes);
     }
     if (!refusal.empty()) {
-        say("Auftrag " + reading.order->nr + " übersprungen: " + refusal + "\n");
+        lines("Auftrag " + reading.order->nr + " übersprungen: " + refusal);
         return;
     }
     for (const CsvRecord& record : records) csvFile.write(record);
@@ -41,7 +43,7 @@ std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells
     for (std::size_t row = 0; row + kArticleCells <= articleCells.size(); row += kArticleCells) {
         const std::string* cell = &articleCells[row];
         const std::string& menge = cell[4];
-        if (listType == "offen" && quantityValue(cell[6]) >= quantityValue(menge)) continue;
+        if (listType == kListTypeOpen && quantityValue(cell[6]) >= quantityValue(menge)) continue;
         const std::string preis = extractNumber(cell[9]);
         records.push_back({order.nr, order.date, cell[0], cell[1], cell[2], cell[3], menge, cell[5], cell[6], cell[7],
                            cell[8], preis, calculateTotal(menge, preis)});
@@ -49,8 +51,8 @@ std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells
     return records;
 }
 
-void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, std::string_view listType,
-                       const std::vector<ListedOrder>& orders) {
+void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, const LineSink& lines,
+                       std::string_view listType, const std::vector<ListedOrder>& orders) {
     const std::string url = client.baseUrl() + kOrderDetailPath;
     std::optional<Reading> reading;
     for (const ListedOrder& order : orders) {
@@ -59,15 +61,15 @@ void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, 
         const Response response =
             client.postForm(url, encodeForm({{"auftrag_nr", order.nr}, {"order.button.select", "Anzeigen"}}));
         if (reading) {
-            writeOrder(worker, csvFile, listType, *reading);
+            writeOrder(worker, csvFile, lines, listType, *reading);
             reading.reset();
         }
-        say("Order Nummer: " + order.nr + "\n");
+        lines("Order Nummer: " + order.nr);
         if (!response || !response.bodyError.empty()) continue;
         worker.send(PageKind::OrderDetails, response.body);
         reading = Reading{&order, response.body.size()};
     }
-    if (reading) writeOrder(worker, csvFile, listType, *reading);
+    if (reading) writeOrder(worker, csvFile, lines, listType, *reading);
 }
 
 }  // namespace kavri

@@ -6,13 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console.h"
 #include "export/csv_writer.h"
 #include "shop/page_worker.h"
 #include "shop/session.h"
 
 namespace kavri {
-
-inline constexpr const char* kOrderDetailPath = "/CustomerInfoOrdersDetailTracking.action";
 
 // An order as the list shows it.
 struct ListedOrder {
@@ -29,7 +28,7 @@ struct ListedOrder {
 // the order given. The worker reads one order's page while the next one's is being fetched. A page
 // that cannot be fetched is skipped in silence; one that the worker refuses, or whose records would
 // be too large, is named in one line.
-void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, std::string_view listType,
-                       const std::vector<ListedOrder>& orders);
+void fetchOrderDetails(Session& client, PageWorker& worker, CsvWriter& csvFile, const LineSink& lines,
+                       std::string_view listType, const std::vector<ListedOrder>& orders);
 
 }  // namespace kavri

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_list.h"
 
-#include "common/console.h"
+#include "shop/shop_addresses.h"
 
 namespace kavri {
 
@@ -21,7 +21,7 @@ int daysInMonth(int64_t year, int month) {
 
 }  // namespace
 
-std::optional<OrderDate> parseOrderDate(std::string_view text) {
+std::optional<Date> parseOrderDate(std::string_view text) {
     if (text.size() != 8 || text[2] != '.' || text[5] != '.') return std::nullopt;
     const auto day = twoDigits(text.substr(0, 2));
     const auto month = twoDigits(text.substr(3, 2));
@@ -29,7 +29,7 @@ std::optional<OrderDate> parseOrderDate(std::string_view text) {
     if (!day || !month || !yy || *month < 1 || *month > 12) return std::nullopt;
     const int64_t year = *yy >= 69 ? 1900 + *yy : 2000 + *yy;
     if (*day < 1 || *day > daysInMonth(year, *month)) return std::nullopt;
-    return OrderDate{year, *month, *day};
+    return Date{year, *month, *day};
 }
 
 OrderListPage parseOrderList(const std::vector<std::string>& rowCells, int64_t untilYear) {
@@ -49,27 +49,27 @@ OrderListPage parseOrderList(const std::vector<std::string>& rowCells, int64_t u
     return result;
 }
 
-void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, int64_t untilYear,
+void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, const LineSink& lines, int64_t untilYear,
                  std::string_view listType) {
     for (int page = 0; page < kOrderListPages; ++page) {
         const std::string targetUrl = client.baseUrl() + kOrderListPath + std::to_string(page);
-        say("fetching " + targetUrl + "\n");
+        lines("fetching " + targetUrl);
         const Response response = client.get(targetUrl);
         // A page that broke off counts as one that could not be fetched: no orders, no stop.
         if (!response || !response.bodyError.empty()) continue;
         const PageReading rows = worker.read(PageKind::OrderList, response.body);
         if (!rows.refusal.empty()) {
-            say("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + rows.refusal + "\n");
+            lines("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + rows.refusal);
         }
         const OrderListPage list = parseOrderList(rows.cells, untilYear);
-        fetchOrderDetails(client, worker, csvFile, listType, list.inRange);
+        fetchOrderDetails(client, worker, csvFile, lines, listType, list.inRange);
         if (list.stop) {
-            say("01.01." + std::to_string(untilYear) + " erreicht. Stoppe.\n");
+            lines(startDateLabel(untilYear) + " erreicht. Stoppe.");
             return;
         }
         if (page == kOrderListPages - 1 && !list.inRange.empty()) {
-            say("Bestellliste nach " + std::to_string(kOrderListPages) +
-                " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.\n");
+            lines("Bestellliste nach " + std::to_string(kOrderListPages) +
+                  " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.");
         }
     }
 }

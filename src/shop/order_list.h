@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console.h"
+#include "common/date.h"
 #include "export/csv_writer.h"
 #include "shop/order_details.h"
 #include "shop/page_worker.h"
@@ -15,18 +17,11 @@
 
 namespace kavri {
 
-inline constexpr const char* kOrderListPath = "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
 inline constexpr int kOrderListPages = 20;
-
-struct OrderDate {
-    int64_t year;
-    int month;
-    int day;
-};
 
 // A strict "DD.MM.YY": two-digit day and month, a day that exists in that month, and YY as 19YY
 // for 69 to 99, else 20YY.
-[[nodiscard]] std::optional<OrderDate> parseOrderDate(std::string_view text);
+[[nodiscard]] std::optional<Date> parseOrderDate(std::string_view text);
 
 struct OrderListPage {
     bool stop = false;                 // an order before 1 January of the start year stands on the page
@@ -40,7 +35,7 @@ struct OrderListPage {
 // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
 // When the last page still lists orders in range and none older, a line says that the list was cut
 // off there.
-void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, int64_t untilYear,
+void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, const LineSink& lines, int64_t untilYear,
                  std::string_view listType);
 
 }  // namespace kavri

@@ -17,7 +17,6 @@
 #include <new>
 #include <utility>
 
-#include "common/console.h"
 #include "common/fd_io.h"
 #include "common/unique_fd.h"
 #include "shop/page_protocol.h"
@@ -258,6 +257,7 @@ struct PageWorker::Impl {
     std::string spawnerError;  // why there is no spawner
     UniqueFd requests;         // the current worker's descriptors; closed while there is none
     UniqueFd replies;
+    LineSink lines;
     bool toldAboutFilter = false;
 
     // The page handed over last.
@@ -331,8 +331,8 @@ std::string PageWorker::Impl::replaceWorker(int& endedStatus) {
     }
     if (unfiltered && !toldAboutFilter) {
         notice.resize(hello.length);
-        say("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + notice +
-            "); die übrigen Grenzen gelten.\n");
+        lines("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + notice +
+              "); die übrigen Grenzen gelten.");
         toldAboutFilter = true;
     }
     requests = std::move(descriptors[0]);
@@ -364,8 +364,9 @@ std::string PageWorker::Impl::refuse(Failure failure) {
     return "Seite nicht lesbar: " + (startError.empty() ? std::string("Leseprozess beendet") : startError);
 }
 
-PageWorker::PageWorker(PageReader reader, PageWorkerLimits limits) : impl_(std::make_unique<Impl>()) {
+PageWorker::PageWorker(PageReader reader, PageWorkerLimits limits, LineSink lines) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
+    impl_->lines = std::move(lines);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         impl_->spawnerError = errorText(errno);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "shop/page_reading.h"
 
 namespace kavri {
@@ -39,7 +40,9 @@ struct PageReading {
 
 class PageWorker {
 public:
-    explicit PageWorker(PageReader reader = readPageCells, PageWorkerLimits limits = {});
+    // `lines` hears, once, when the kernel refuses the system-call filter.
+    explicit PageWorker(PageReader reader = readPageCells, PageWorkerLimits limits = {},
+                        LineSink lines = standardOutput());
     // Stops the worker and the spawner and waits for both.
     ~PageWorker();
     PageWorker(const PageWorker&) = delete;

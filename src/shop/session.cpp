@@ -9,12 +9,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "common/ascii.h"
+#include "common/files.h"
+#include "common/version.h"
 #include "shop/build_settings.h"
+#include "shop/redirect.h"
 
 namespace kavri {
 
@@ -28,16 +29,8 @@ struct CurlFree {
 struct SlistFree {
     void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
 };
-struct CurlUrlFree {
-    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-struct CurlStringFree {
-    void operator()(char* text) const noexcept { curl_free(text); }
-};
 using CurlPtr = std::unique_ptr<CURL, CurlFree>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlFree>;
-using CurlString = std::unique_ptr<char, CurlStringFree>;
 
 constexpr int kMaxRedirects = 9;
 
@@ -65,14 +58,6 @@ std::string_view trimOws(std::string_view text) {
     return text;
 }
 
-std::string readWholeFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    ok = in.good() || in.eof();
-    return content.str();
-}
-
 // What one request-response exchange of a call has received so far.
 struct Exchange {
     long status = 0;
@@ -87,15 +72,13 @@ struct Exchange {
     }
 };
 
-enum class Method { Get, Post };
-
 }  // namespace
 
 struct Session::Impl {
     SessionOptions options;
     CurlPtr curl{curl_easy_init()};
-    std::string caBundle;  // the system bundle and the extra CA file, when one is given
-    std::string caError;
+    std::string caBundle;    // the system bundle and the extra CA file, when one is given
+    std::string setupError;  // why the handle could not be set up; every call fails with it
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Exchange exchange;
     bool exchangeIsHttps = false;
@@ -109,6 +92,13 @@ struct Session::Impl {
     CURLcode perform(Method method, const std::string& url, const std::string& body, const Headers& headers,
                      Clock::time_point deadline);
     std::string describe(CURLcode code) const;
+    void loadCaBundle();
+
+    // Sets an option of the handle; gives libcurl's answer.
+    template <typename Value>
+    CURLcode set(CURLoption option, Value value) {
+        return curl_easy_setopt(curl.get(), option, value);
+    }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
@@ -118,43 +108,65 @@ struct Session::Impl {
 };
 
 Session::Impl::Impl(SessionOptions opts) : options(std::move(opts)) {
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // in-memory cookie engine, nothing saved
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's answer is no response
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Redirects are followed here rather than by libcurl, which cannot keep the header, Referer and
-    // method rules of each hop.
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this);
+    if (!curl) {
+        setupError = "cannot start libcurl";
+        return;
+    }
+    const CURLcode codes[] = {
+        set(CURLOPT_ERRORBUFFER, errorBuffer),
+        set(CURLOPT_NOSIGNAL, 1L),
+        set(CURLOPT_COOKIEFILE, ""),  // in-memory cookie engine, nothing saved
+        set(CURLOPT_ACCEPT_ENCODING, "gzip"),
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)),
+        set(CURLOPT_PROTOCOLS_STR, "http,https"),
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),  // a proxy's answer is no response
+        set(CURLOPT_SSL_VERIFYPEER, 1L),
+        set(CURLOPT_SSL_VERIFYHOST, 2L),
+        // Redirects are followed here rather than by libcurl, which cannot keep the header, Referer
+        // and method rules of each hop.
+        set(CURLOPT_FOLLOWLOCATION, 0L),
+        set(CURLOPT_HEADERFUNCTION, &Impl::onHeader),
+        set(CURLOPT_HEADERDATA, this),
+        set(CURLOPT_WRITEFUNCTION, &Impl::onBody),
+        set(CURLOPT_WRITEDATA, this),
+        set(CURLOPT_NOPROGRESS, 0L),
+        set(CURLOPT_XFERINFOFUNCTION, &Impl::onProgress),
+        set(CURLOPT_XFERINFODATA, this),
+        set(CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket),
+        set(CURLOPT_OPENSOCKETDATA, this),
+        set(CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket),
+        set(CURLOPT_CLOSESOCKETDATA, this),
+    };
+    for (const CURLcode code : codes) {
+        if (code != CURLE_OK) {
+            setupError = std::string("cannot set up libcurl: ") + curl_easy_strerror(code);
+            return;
+        }
+    }
+    if (!options.caFile.empty()) loadCaBundle();
+}
 
-    if (!options.caFile.empty()) {
-        // A CA blob replaces the default bundle, so the blob carries the default bundle as well.
-        char* systemBundle = nullptr;
-        curl_easy_getinfo(h, CURLINFO_CAINFO, &systemBundle);
-        bool ok = true;
-        if (systemBundle != nullptr) caBundle = readWholeFile(systemBundle, ok);
-        caBundle += '\n';
-        const std::string extra = readWholeFile(options.caFile, ok);
-        if (!ok || extra.empty()) caError = "cannot read CA file " + options.caFile;
-        caBundle += extra;
-        curl_blob blob{caBundle.data(), caBundle.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+void Session::Impl::loadCaBundle() {
+    // A CA blob replaces the default bundle, so the blob carries the default bundle as well.
+    char* systemBundle = nullptr;
+    curl_easy_getinfo(curl.get(), CURLINFO_CAINFO, &systemBundle);
+    if (systemBundle != nullptr) {
+        const std::optional<std::string> system = readWholeFile(systemBundle);
+        if (!system) {
+            setupError = "cannot read the system CA bundle " + std::string(systemBundle);
+            return;
+        }
+        caBundle = *system + "\n";
+    }
+    const std::optional<std::string> extra = readWholeFile(options.caFile);
+    if (!extra || extra->empty()) {
+        setupError = "cannot read CA file " + options.caFile;
+        return;
+    }
+    caBundle += *extra;
+    curl_blob blob{caBundle.data(), caBundle.size(), CURL_BLOB_NOCOPY};
+    if (const CURLcode code = set(CURLOPT_CAINFO_BLOB, &blob); code != CURLE_OK) {
+        setupError = "cannot use CA file " + options.caFile + ": " + curl_easy_strerror(code);
     }
 }
 
@@ -232,41 +244,48 @@ std::string Session::Impl::describe(CURLcode code) const {
 
 CURLcode Session::Impl::perform(Method method, const std::string& url, const std::string& body,
                                 const Headers& headers, Clock::time_point deadline) {
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    if (method == Method::Post) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-    } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    }
-
     // libcurl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue".
-    SlistPtr list{curl_slist_append(nullptr, "Accept:")};
-    list.reset(curl_slist_append(list.release(), "Expect:"));
-    const char* userAgent = kDefaultUserAgent;
+    SlistPtr list;
+    std::string userAgent = defaultUserAgent();
+    const auto append = [&](const std::string& line) {
+        curl_slist* head = curl_slist_append(list.get(), line.c_str());
+        if (head == nullptr) return false;  // the list is as it was
+        (void)list.release();               // the same list, or a new one where there was none
+        list.reset(head);
+        return true;
+    };
+    bool listed = append("Accept:") && append("Expect:");
     for (const auto& [name, value] : headers) {
         if (equalsIgnoringAsciiCase(name, "User-Agent")) {
-            userAgent = value.c_str();
-            continue;
+            userAgent = value;
+        } else {
+            listed = listed && append(name + ": " + value);
         }
-        list.reset(curl_slist_append(list.release(), (name + ": " + value).c_str()));
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent);
+    if (!listed) return CURLE_OUT_OF_MEMORY;
 
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     const long remainingMs = std::max(1L, static_cast<long>(remaining.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, remainingMs);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(remainingMs, 30'000L));
-
+    const CURLcode codes[] = {
+        set(CURLOPT_URL, url.c_str()),
+        method == Method::Post ? set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
+                               : set(CURLOPT_HTTPGET, 1L),
+        method == Method::Post ? set(CURLOPT_POSTFIELDS, body.data()) : CURLE_OK,
+        set(CURLOPT_HTTPHEADER, list.get()),
+        set(CURLOPT_USERAGENT, userAgent.c_str()),
+        set(CURLOPT_TIMEOUT_MS, remainingMs),
+        set(CURLOPT_CONNECTTIMEOUT_MS, std::min(remainingMs, 30'000L)),
+    };
     exchange = Exchange{};
     errorBuffer[0] = '\0';
+    for (const CURLcode code : codes) {
+        if (code != CURLE_OK) return code;
+    }
     newSockets.clear();
     connectedAt.reset();
     exchangeIsHttps = startsWithIgnoringAsciiCase(url, "https:");
-    const CURLcode code = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    const CURLcode code = curl_easy_perform(curl.get());
+    set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));  // the list goes with this call
     return code;
 }
 
@@ -279,7 +298,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
         response.error = verb + " \"" + url + "\": " + cause;
         return response;
     };
-    if (!caError.empty()) return failure(caError);
+    if (!setupError.empty()) return failure(setupError);
 
     for (int redirects = 0;; ++redirects) {
         if (Clock::now() >= deadline) return failure("time limit exceeded");
@@ -294,39 +313,13 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
         }
         if (redirects == kMaxRedirects) return failure("stopped after " + std::to_string(kMaxRedirects) + " redirects");
 
-        CurlUrlPtr next{curl_url()};
-        CurlString scheme;
-        CurlString target;
-        char* text = nullptr;
-        if (curl_url_set(next.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-            // As a browser does, what a URL may not hold (a space, say) is percent-encoded.
-            curl_url_set(next.get(), CURLUPART_URL, exchange.location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
-                CURLUE_OK ||
-            curl_url_get(next.get(), CURLUPART_SCHEME, &text, 0) != CURLUE_OK) {
-            return failure("failed to parse Location header \"" + exchange.location + "\"");
-        }
-        scheme.reset(text);
-        if (std::strcmp(scheme.get(), "http") != 0 && std::strcmp(scheme.get(), "https") != 0) {
-            return failure("unsupported protocol scheme \"" + std::string(scheme.get()) + "\" in redirect");
-        }
-        curl_url_get(next.get(), CURLUPART_URL, &text, 0);
-        target.reset(text);
-
-        const bool fromHttps = startsWithIgnoringAsciiCase(url, "https:");
-        const bool toHttp = std::strcmp(scheme.get(), "http") == 0;
-        if (exchange.status == 307 || exchange.status == 308) {
-            // A body may carry the password: it never goes out in the clear.
-            if (method == Method::Post && fromHttps && toHttp) {
-                return failure("refusing to resend the request body to the plain http address " +
-                               std::string(target.get()));
-            }
-        } else if (method == Method::Post) {
-            method = Method::Get;
-            std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
-        }
+        Hop hop = nextHop(exchange.status, method, url, exchange.location);
+        if (!hop.error.empty()) return failure(hop.error);
+        if (hop.dropsBodyHeaders) std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
         std::erase_if(hopHeaders, [](const auto& header) { return equalsIgnoringAsciiCase(header.first, "Referer"); });
-        if (!(fromHttps && toHttp)) hopHeaders.emplace_back("Referer", url);
-        url = target.get();
+        if (hop.referer) hopHeaders.emplace_back("Referer", std::move(*hop.referer));
+        method = hop.method;
+        url = std::move(hop.url);
     }
 }
 
@@ -345,6 +338,8 @@ Session::Session(SessionOptions options) {
 Session::~Session() = default;
 
 const std::string& Session::baseUrl() const { return impl_->options.baseUrl; }
+
+std::string Session::defaultUserAgent() { return std::string("kavri-orders/") + kVersion; }
 
 Response Session::get(const std::string& url, const Headers& headers) {
     return impl_->call(Method::Get, url, {}, headers);

@@ -38,7 +38,9 @@ struct Response {
 
 class Session {
 public:
-    static constexpr const char* kDefaultUserAgent = "kavri-orders/0.9.1";
+    // The User-Agent of every request that names none of its own: "kavri-orders/<version>".
+    [[nodiscard]] static std::string defaultUserAgent();
+
 
     explicit Session(SessionOptions options);
     ~Session();

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <sstream>
 
-#include "app/run_state.h"
-#include "common/local_date.h"
+#include "common/list_type.h"
 #include "export/csv_file.h"
+#include "support/collected_lines.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"
 #include "testshop/test_shop.h"
@@ -21,55 +21,44 @@
 namespace kavri {
 namespace {
 
-std::string todaysFile(const test::TempDir& dir, const std::string& mode) {
-    return (dir.path() / csvFileName(localToday(), mode)).string();
-}
+// Runs are pinned to New Year's Eve: the file's name, and nothing else, comes from the date.
+constexpr Date kNewYearsEve{2026, 12, 31};
 
 const std::string kHeaderLine =
     "Auftrags-Nr;Datum;Art-Nr;Bezeichnung;Farbe;Groesse;AU Menge;Offen;Geliefert;Fakturiert;Storniert;"
     "EK-Preis;Gesamtwert\n";
 
-TEST(RunState, LabelsAreTheFirstOfJanuaryOfThisAndLastYear) {
-    init();
-    const int64_t year = localToday().year;
-    EXPECT_EQ(thisYearStr, "01.01." + std::to_string(year));
-    EXPECT_EQ(lastYearStr, "01.01." + std::to_string(year - 1));
+RunEnvironment environment(const test::TestShop& shop, LineSink lines) {
+    return {shop.sessionOptions(), [] { return kNewYearsEve; }, std::move(lines)};
 }
 
 class ExportRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        untilYear = 2025;
-        listType = "offen";
-        shop.addAccount("anna", "secret");
+    void SetUp() override { shop.addAccount("anna", "secret"); }
+    // The export run against the test shop; returns its lines.
+    std::string run(const std::string& user, const std::string& pass, std::string_view listType,
+                    int64_t untilYear = 2025) {
+        getdata(user, pass, untilYear, listType, pageWorker, environment(shop, lines.sink()));
+        return lines.take();
     }
-    // The run's session outlives the run; it goes before the shop, which waits for open connections.
-    void TearDown() override { client.reset(); }
-    // The export run against the test shop; returns what it printed.
-    std::string run(const std::string& user, const std::string& pass) {
-        testing::internal::CaptureStdout();
-        getdata(user, pass, pageWorker, shop.sessionOptions());
-        return testing::internal::GetCapturedStdout();
-    }
-    std::string todaysFile(const std::string& mode) const { return kavri::todaysFile(dir, mode); }
 
     PageWorker pageWorker;  // forked before the shop starts its thread
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
     test::TestShop shop;
+    test::CollectedLines lines;
 };
 
 TEST_F(ExportRun, PrintsTheSummaryWithAlignedValues) {
-    testing::internal::CaptureStdout();
-    runExport({"anna", "wrong", "offen", true}, pageWorker);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.substr(0, out.find("Versuche")), "Benutzer: anna\nModus:    offen\nAb:       2025\n");
+    runExport({"anna", "wrong", "offen", 2025, true}, pageWorker, environment(shop, lines.sink()));
+    EXPECT_THAT(lines.lines(), ::testing::ElementsAre("Benutzer: anna", "Modus:    offen", "Ab:       2025",
+                                                      ::testing::StartsWith("Versuche Login"),
+                                                      "Login fehlgeschlagen: falsche Anmeldedaten"));
 }
 
 TEST_F(ExportRun, WithoutConfirmPrintsNothingAndWritesNoFile) {
-    testing::internal::CaptureStdout();
-    runExport({"anna", "secret", "offen", false}, pageWorker);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    runExport({"anna", "secret", "offen", 2025, false}, pageWorker, environment(shop, lines.sink()));
+    EXPECT_TRUE(lines.lines().empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -77,14 +66,13 @@ TEST_F(ExportRun, ARefusedLoginKeepsAnEarlierFileOrLeavesTheHeaderAlone) {
     const std::string refused = "Versuche Login bei " + shop.baseUrl() +
                                 "/j_spring_security_check...\n"
                                 "Login fehlgeschlagen: falsche Anmeldedaten\n";
-    test::writeFile(todaysFile("offen"), "this morning's rows\n");
-    EXPECT_EQ(run("anna", "wrong"),
-              refused + "Die bisherige Datei " + csvFileName(localToday(), "offen") + " bleibt unverändert.\n");
-    EXPECT_EQ(test::readFile(todaysFile("offen")), "this morning's rows\n");
+    test::writeFile("kavri-orders-2026-12-31-offen.csv", "this morning's rows\n");
+    EXPECT_EQ(run("anna", "wrong", kListTypeOpen),
+              refused + "Die bisherige Datei kavri-orders-2026-12-31-offen.csv bleibt unverändert.\n");
+    EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-offen.csv"), "this morning's rows\n");
 
-    listType = "alle";
-    EXPECT_EQ(run("anna", "wrong"), refused);
-    EXPECT_EQ(test::readFile(todaysFile("alle")), kHeaderLine);
+    EXPECT_EQ(run("anna", "wrong", kListTypeAll), refused);
+    EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), kHeaderLine);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
@@ -93,9 +81,9 @@ TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
     test::WorkingDirectory inside(dir.path() / "gone");
     std::filesystem::remove(dir.path() / "gone");
 
-    const std::string out = run("anna", "secret");
-    EXPECT_EQ(out.rfind("Fehler beim Erstellen der CSV-Datei: open kavri-orders-", 0), 0u) << out;
-    EXPECT_NE(out.find(": No such file or directory\nVersuche Login bei "), std::string::npos) << out;
+    EXPECT_THAT(run("anna", "secret", kListTypeOpen),
+                ::testing::StartsWith("Fehler beim Erstellen der CSV-Datei: open kavri-orders-2026-12-31-offen.csv: No "
+                                      "such file or directory\nVersuche Login bei "));
     EXPECT_EQ(shop.requestsTo("/ItemListStart.action").size(), 2u);
 }
 
@@ -113,14 +101,15 @@ std::vector<test::ShopOrder> smallHistory() {
     };
 }
 
+std::string expectedFile(std::string_view listType) {
+    return test::readFile(std::filesystem::path(KAVRI_TEST_DATA) / ("export-" + std::string(listType) + ".csv"));
+}
+
 TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
     shop.setOrders(smallHistory(), 2);
-    for (const std::string mode : {"alle", "offen"}) {
-        listType = mode;
-        const std::string out = run("anna", "secret");
-        EXPECT_EQ(test::readFile(todaysFile(mode)),
-                  test::readFile(std::filesystem::path(KAVRI_TEST_DATA) / ("export-" + mode + ".csv")))
-            << mode;
+    for (const std::string_view mode : {kListTypeAll, kListTypeOpen}) {
+        const std::string out = run("anna", "secret", mode);
+        EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-" + std::string(mode) + ".csv"), expectedFile(mode)) << mode;
         const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
         EXPECT_EQ(out.substr(out.find("fetching")), "fetching " + base + "0\nOrder Nummer: A-1001\n"
                                                     "Order Nummer: A-1000\nfetching " + base + "1\n"
@@ -147,7 +136,7 @@ public:
             options.caFile = shop.substr(shop.find('\n') + 1);
             if (prepare) prepare();
             PageWorker worker;
-            getdata("anna", "secret", worker, options);
+            getdata("anna", "secret", 1970, kListTypeAll, worker, {options, [] { return kNewYearsEve; }});
             _exit(0);
         }
         close(go_[0]);
@@ -202,10 +191,6 @@ std::vector<std::string> filesIn(const std::filesystem::path& dir) {
 
 class ExportThatFails : public ::testing::Test {
 protected:
-    void SetUp() override {
-        untilYear = 1970;
-        listType = "alle";
-    }
     void startShop(ExportInChild& child, test::TestShop& shop) {
         shop.addAccount("anna", "secret");
         test::HistoryOptions history;
@@ -216,7 +201,7 @@ protected:
 
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
-    const std::string name = csvFileName(localToday(), "alle");
+    const std::string name = "kavri-orders-2026-12-31-alle.csv";
 };
 
 TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
@@ -286,8 +271,6 @@ test::TestShop::Options slowShop() {
 
 class OverlappedExport : public ::testing::Test {
 protected:
-    void TearDown() override { client.reset(); }
-
     PageWorker pageWorker{crashingOnA1000};
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
@@ -297,11 +280,9 @@ protected:
 TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
     shop.addAccount("anna", "secret");
     shop.setOrders(smallHistory(), 2);
-    untilYear = 2025;
-    listType = "alle";
-    testing::internal::CaptureStdout();
-    getdata("anna", "secret", pageWorker, shop.sessionOptions());
-    const std::string out = testing::internal::GetCapturedStdout();
+    test::CollectedLines lines;
+    getdata("anna", "secret", 2025, kListTypeAll, pageWorker, environment(shop, lines.sink()));
+    const std::string out = lines.take();
 
     const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
     EXPECT_EQ(out.substr(out.find("fetching")),
@@ -310,11 +291,11 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
               "fetching " + base + "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
 
     std::string expected;
-    std::istringstream lines(test::readFile(std::filesystem::path(KAVRI_TEST_DATA) / "export-alle.csv"));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("A-1000;")) expected += line + "\n";
+    std::istringstream rows(expectedFile(kListTypeAll));
+    for (std::string row; std::getline(rows, row);) {
+        if (!row.starts_with("A-1000;")) expected += row + "\n";
     }
-    EXPECT_EQ(test::readFile(todaysFile(dir, "alle")), expected);
+    EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), expected);
 
     std::vector<std::string> asked;
     for (const auto& request : shop.requests()) asked.push_back(request.method + " " + request.target + " " + request.body);

@@ -31,10 +31,14 @@ std::string statusField(pid_t pid, const std::string& name) {
     return {};
 }
 
-// Whether the process catches `signal` yet.
-bool catches(pid_t pid, int signal) {
-    const std::string caught = statusField(pid, "SigCgt");
-    return !caught.empty() && ((std::stoull(caught, nullptr, 16) >> (signal - 1)) & 1u);
+// Whether the process has taken `signal` into its own hands yet: caught by a handler, or held back
+// for a signalfd (the mask of its main thread).
+bool handles(pid_t pid, int signal) {
+    for (const char* field : {"SigCgt", "SigBlk"}) {
+        const std::string mask = statusField(pid, field);
+        if (!mask.empty() && ((std::stoull(mask, nullptr, 16) >> (signal - 1)) & 1u)) return true;
+    }
+    return false;
 }
 
 // The program's own process among `group`: the one whose parent is not itself the program (the
@@ -124,11 +128,11 @@ private:
     int input_ = -1;
 };
 
-// Waits until the program in `started` has its window up and catches `signal`; gives its pid.
+// Waits until the program in `started` is at its window and handles `signal`; gives its pid.
 pid_t programWithWindow(const Started& started, int signal) {
     const auto deadline = Clock::now() + std::chrono::minutes(1);
     pid_t program = -1;
-    while (Clock::now() < deadline && ((program = programIn(started.pid)) <= 0 || !catches(program, signal))) {
+    while (Clock::now() < deadline && ((program = programIn(started.pid)) <= 0 || !handles(program, signal))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return program;

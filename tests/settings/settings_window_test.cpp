@@ -16,7 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/local_date.h"
+#include "common/date.h"
+#include "common/version.h"
 
 namespace kavri {
 namespace {
@@ -34,15 +35,16 @@ private:
 };
 [[maybe_unused]] const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
-const int64_t kYear = localToday().year;
-const std::string kThisYear = "01.01." + std::to_string(kYear);
-const std::string kLastYear = "01.01." + std::to_string(kYear - 1);
+// The window is opened on New Year's Eve unless a test moves the clock.
+constexpr Date kNewYearsEve{2026, 12, 31};
+const std::string kThisYear = "01.01.2026";
+const std::string kLastYear = "01.01.2025";
 
 class WindowTest : public ::testing::Test {
 protected:
     void open(const Config& conf = {}) {
-        window = std::make_unique<SettingsWindow>(conf, kThisYear, kLastYear, untilYear, listType,
-                                                  [this](const Config& c) { saved = c; });
+        window = std::make_unique<SettingsWindow>(
+            conf, yearLabels(today.year), [this] { return today; }, [this](const Config& c) { saved = c; });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -68,15 +70,17 @@ protected:
     static void tap(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2)); }
     bool errorShown() const { return find<QWidget>("errorPanel")->isVisible(); }
 
-    int64_t untilYear = 0;
-    std::string listType;
+    int64_t untilYear() const { return window->runInputs().untilYear; }
+    std::string listType() const { return window->runInputs().listType; }
+
+    Date today = kNewYearsEve;
     std::optional<Config> saved;
     std::unique_ptr<SettingsWindow> window;
 };
 
 TEST_F(WindowTest, OpensWithTheFixedLookAndNoFocus) {
     open();
-    EXPECT_EQ(window->windowTitle(), "Kavri Bestellungen - Version 0.9.1");
+    EXPECT_EQ(window->windowTitle(), QString("Kavri Bestellungen - Version ") + kVersion);
     EXPECT_GE(window->width(), 400);
     EXPECT_GE(window->height(), 400);
     EXPECT_EQ(window->minimumSize(), window->minimumSizeHint().expandedTo(window->minimumSize()));
@@ -150,20 +154,25 @@ TEST_F(WindowTest, HidesThePasswordAndItsCopiesUntilShown) {
 }
 
 TEST_F(WindowTest, TheStartDateFollowsTheYearOptions) {
-    open();
-    EXPECT_EQ(untilYear, kYear);
-    EXPECT_TRUE(option("dates", kThisYear)->isChecked());
+    for (const Date day : {kNewYearsEve, Date{2028, 2, 29}}) {
+        today = day;
+        open();
+        const std::string thisYear = "01.01." + std::to_string(day.year);
+        const std::string lastYear = "01.01." + std::to_string(day.year - 1);
+        EXPECT_EQ(untilYear(), day.year);
+        EXPECT_TRUE(option("dates", thisYear)->isChecked());
 
-    tap(option("dates", kLastYear));
-    EXPECT_EQ(untilYear, kYear - 1);
-    EXPECT_FALSE(option("dates", kThisYear)->isChecked());
-    tap(option("dates", kThisYear));
-    EXPECT_EQ(untilYear, kYear);
-    tap(option("dates", kLastYear));
-    tap(option("dates", kLastYear));  // clears the selection
-    EXPECT_FALSE(option("dates", kLastYear)->isChecked());
-    EXPECT_FALSE(option("dates", kThisYear)->isChecked());
-    EXPECT_EQ(untilYear, kYear - 1);
+        tap(option("dates", lastYear));
+        EXPECT_EQ(untilYear(), day.year - 1);
+        EXPECT_FALSE(option("dates", thisYear)->isChecked());
+        tap(option("dates", thisYear));
+        EXPECT_EQ(untilYear(), day.year);
+        tap(option("dates", lastYear));
+        tap(option("dates", lastYear));  // clears the selection
+        EXPECT_FALSE(option("dates", lastYear)->isChecked());
+        EXPECT_FALSE(option("dates", thisYear)->isChecked());
+        EXPECT_EQ(untilYear(), day.year - 1);
+    }
 }
 
 TEST_F(WindowTest, SpeaksToAssistiveTechnologyAsItLooks) {
@@ -191,11 +200,11 @@ TEST_F(WindowTest, DecidesByTheOptionNotByItsDecoratedText) {
     all->setText("&" + all->text());
     tap(lastYear);
     tap(all);
-    EXPECT_EQ(untilYear, kYear - 1);
+    EXPECT_EQ(untilYear(), 2025);
     option("options", kOptionOpen)->setText("&Nur offene Artikel");
     tap(option("options", "&Nur offene Artikel"));
     confirm();
-    EXPECT_EQ(listType, "offen");
+    EXPECT_EQ(listType(), "offen");
 }
 
 TEST_F(WindowTest, TheModeComesFromTheSelectionAtConfirm) {
@@ -212,11 +221,11 @@ TEST_F(WindowTest, TheModeComesFromTheSelectionAtConfirm) {
     };
     for (const Case& c : cases) {
         open({"anna", "geheim", true});
-        EXPECT_EQ(listType, "alle") << c.name;
+        EXPECT_EQ(listType(), "alle") << c.name;
         for (const char* option_ : c.taps) tap(option("options", option_));
         confirm();
         EXPECT_TRUE(window->runInputs().submitted) << c.name;
-        EXPECT_EQ(listType, c.listType) << c.name;
+        EXPECT_EQ(listType(), c.listType) << c.name;
     }
 }
 

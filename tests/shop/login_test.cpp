@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/collected_lines.h"
 #include "testshop/test_shop.h"
 
 namespace kavri {
@@ -20,12 +21,12 @@ class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override { shop.addAccount("anna", "richtig"); }
 
-    // Logs in with a fresh session and returns what was printed.
+    // Logs in with a fresh session and returns its lines.
     std::string attempt(const std::string& user, const std::string& pass, SessionOptions options) {
         Session client(options);
-        testing::internal::CaptureStdout();
-        accepted = login(client, user, pass);
-        return testing::internal::GetCapturedStdout();
+        test::CollectedLines lines;
+        accepted = login(client, lines.sink(), user, pass);
+        return lines.take();
     }
     std::string attempt(const std::string& user, const std::string& pass) {
         return attempt(user, pass, shop.sessionOptions());
@@ -48,7 +49,7 @@ TEST_F(LoginTest, AGoodLoginCarriesTheSessionCookieToTheCheck) {
     const auto checks = shop.requestsTo("/ItemListStart.action");
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_EQ(checks[0].header("User-Agent"), kLoginUserAgent);
-    EXPECT_EQ(checks[1].header("User-Agent"), Session::kDefaultUserAgent);
+    EXPECT_EQ(checks[1].header("User-Agent"), Session::defaultUserAgent());
     EXPECT_THAT(checks[1].header("Cookie"), StartsWith("JSESSIONID="));
     EXPECT_FALSE(checks[1].hasHeader("Referer"));
 }

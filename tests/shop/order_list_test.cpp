@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/list_type.h"
 #include "shop/login.h"
+#include "support/collected_lines.h"
 #include "testshop/test_shop.h"
 
 namespace kavri {
@@ -52,19 +54,17 @@ class CrawlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         shop.addAccount("anna", "richtig");
-        testing::internal::CaptureStdout();
-        const bool loggedIn = login(client, "anna", "richtig");
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(loggedIn);
+        test::CollectedLines lines;
+        ASSERT_TRUE(login(client, lines.sink(), "anna", "richtig"));
         shop.clearRequests();
     }
 
-    // Crawls back to `untilYear`; returns what was printed.
+    // Crawls back to `untilYear`; returns its lines.
     std::string crawl(int64_t untilYear) {
         CsvWriter discard(-1);
-        testing::internal::CaptureStdout();
-        fetchOrders(client, worker, discard, untilYear, "alle");
-        return testing::internal::GetCapturedStdout();
+        test::CollectedLines lines;
+        fetchOrders(client, worker, discard, lines.sink(), untilYear, kListTypeAll);
+        return lines.take();
     }
     std::string fetching(int page) const {
         return "fetching " + shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=" +

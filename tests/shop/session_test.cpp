@@ -53,7 +53,7 @@ TEST_F(SessionTest, SendsExactlyTheHeadersOfTheRulesAndNoAccept) {
     EXPECT_EQ(requests[0].header("User-Agent"), "Own/1.0");
     EXPECT_EQ(requests[0].body, "a=1");
     EXPECT_THAT(requests[1].headerNames(), ElementsAre("accept-encoding", "host", "user-agent"));
-    EXPECT_EQ(requests[1].header("User-Agent"), Session::kDefaultUserAgent);
+    EXPECT_EQ(requests[1].header("User-Agent"), Session::defaultUserAgent());
     // One connection serves the whole session.
     EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/local_date.h"
+#include "common/date.h"
 #include "testshop/order_history.h"
 #include "testshop/test_shop.h"
 

@@ -64,13 +64,13 @@ std::string euros(int cents) {
     return text;
 }
 
-std::string shortDate(const LocalDate& date) {
+std::string shortDate(const Date& date) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d.%02d.%02d", date.day, date.month, static_cast<int>(date.year % 100));
     return text;
 }
 
-LocalDate daysBefore(LocalDate date, int days) {
+Date daysBefore(Date date, int days) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     while (days-- > 0) {
         if (--date.day > 0) continue;

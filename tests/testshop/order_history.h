@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/local_date.h"
+#include "common/date.h"
 #include "testshop/shop_pages.h"
 
 namespace kavri::test {
 
 struct HistoryOptions {
-    LocalDate newest;        // date of the newest order
+    Date newest;             // date of the newest order
     int orders = 60;
     int daysBetween = 9;     // on average, between two orders
     int minArticles = 1;

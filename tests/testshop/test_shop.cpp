@@ -8,11 +8,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <random>
 #include <thread>
 
 #include "common/ascii.h"
+#include "common/files.h"
 #include "testshop/certificates.h"
 
 namespace kavri::test {
@@ -135,12 +135,7 @@ TestCa keptCa(const std::string& folder) {
     if (folder.empty()) return TestCa();
     const std::filesystem::path certificate = std::filesystem::path(folder) / "ca.pem";
     const std::filesystem::path key = std::filesystem::path(folder) / "ca-key.pem";
-    const auto read = [](const std::filesystem::path& path) {
-        std::ifstream in(path);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    };
+    const auto read = [](const std::filesystem::path& path) { return readWholeFile(path).value_or(""); };
     if (std::filesystem::exists(certificate) && std::filesystem::exists(key)) return TestCa(read(certificate), read(key));
     TestCa ca;
     std::filesystem::create_directories(folder);
