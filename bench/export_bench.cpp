@@ -27,7 +27,9 @@ namespace {
 
 using namespace kavri;
 
-double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+double seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // CPU time of this process and of its children that have been reaped.
 double cpuSeconds(int who) {
@@ -57,8 +59,8 @@ double cpuSeconds(int who) {
     const auto requests = shop.requests();
     for (const auto& request : requests) connections.insert(request.remotePort);
     const double overshoot = std::chrono::duration<double>(shop.delayOvershoot()).count();
-    const std::string counts = std::to_string(requests.size()) + " " + std::to_string(connections.size()) + " " +
-                               std::to_string(overshoot);
+    const std::string counts =
+        std::to_string(requests.size()) + " " + std::to_string(connections.size()) + " " + std::to_string(overshoot);
     if (write(stats, counts.data(), counts.size()) < 0) std::_Exit(1);
     std::_Exit(0);
 }
@@ -141,9 +143,10 @@ int main(int argc, char** argv) {
                 exportCpu, workerCpu);
     std::printf("wall %.3f s; floor (requests x delay) %.3f s; wall / floor %.3f\n", wall, floor,
                 floor > 0 ? wall / floor : 0.0);
-    std::printf("wall - floor - overshoot = %.3f s: the export's work that the waits do not hide, the shop's own, "
-                "the loopback\n",
-                wall - floor - overshoot);
+    std::printf(
+        "wall - floor - overshoot = %.3f s: the export's work that the waits do not hide, the shop's own, "
+        "the loopback\n",
+        wall - floor - overshoot);
     std::printf("peak resident memory %.1f MB, page worker %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
                 static_cast<double>(workers.ru_maxrss) / 1024.0);
     return 0;

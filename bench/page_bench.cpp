@@ -26,10 +26,12 @@ std::string repeat(const std::string& piece, int times) {
 // What a shop's page carries besides the order: scripts, styles, a mega menu, a tracking pixel.
 std::string heavyHead() {
     return "<script>\n" +
-           repeat("  window.shop = window.shop || {}; shop.track = function (e, d) { if (e && d.length < 3) "
-                  "{ (window.dataLayer = window.dataLayer || []).push({event: e, data: d}); } };\n",
-                  120) +
-           "</script>\n<style>\n" + repeat("  .nav ul li a:hover, .grid td.price { color: #c00; padding: 2px 6px; }\n", 80) +
+           repeat(
+               "  window.shop = window.shop || {}; shop.track = function (e, d) { if (e && d.length < 3) "
+               "{ (window.dataLayer = window.dataLayer || []).push({event: e, data: d}); } };\n",
+               120) +
+           "</script>\n<style>\n" +
+           repeat("  .nav ul li a:hover, .grid td.price { color: #c00; padding: 2px 6px; }\n", 80) +
            "</style>\n<noscript><img src=\"/pixel.gif?js=0\" alt=\"\"></noscript>\n";
 }
 
@@ -37,7 +39,8 @@ std::string navigation() {
     std::string menu = "<ul class=\"mega\">";
     for (int group = 0; group < 12; ++group) {
         menu += "<li><a href=\"/Group.action?id=" + std::to_string(group) + "\">Gruppe " + std::to_string(group) +
-                "</a><ul>" + repeat("<li><a href=\"/Item.action\" title=\"Artikel\">Artikel</a></li>", 20) + "</ul></li>";
+                "</a><ul>" + repeat("<li><a href=\"/Item.action\" title=\"Artikel\">Artikel</a></li>", 20) +
+                "</ul></li>";
     }
     return menu + "</ul>\n";
 }
@@ -94,9 +97,9 @@ void BM_DetailPage_PageParse(benchmark::State& state) {
 void BM_DetailPage_ReadCells(benchmark::State& state) {
     std::size_t records = 0;
     for (auto _ : state) {
-        records = orderRecords(readPageCells(PageKind::OrderDetails, detailPage()).value(), {"4711", "02.03.26"},
-                               "alle")
-                      .size();
+        records =
+            orderRecords(readPageCells(PageKind::OrderDetails, detailPage()).value(), {"4711", "02.03.26"}, "alle")
+                .size();
         benchmark::DoNotOptimize(records);
     }
     perPage(state, detailPage());

@@ -46,7 +46,8 @@ std::vector<Hostile> hostilePages() {
          repeat("<table id=\"order_tracking_pos_1\"><tbody><tr>" + tenCells, kTwoMB)},
         {"nested list tables: cells hold the rows below", PageKind::OrderList,
          "<div id=\"order_tracking_info\">" + repeat("<table><tr><td>" + std::string(40, 'x'), kTwoMB)},
-        {"50 MB of table cells", PageKind::OrderDetails, "<table>" + repeat("<tr><td>1</td><td>2,50</td></tr>", 50'000'000)},
+        {"50 MB of table cells", PageKind::OrderDetails,
+         "<table>" + repeat("<tr><td>1</td><td>2,50</td></tr>", 50'000'000)},
         {"2 MB of bytes that are not UTF-8", PageKind::OrderDetails, "<table><tr><td>" + std::string(kTwoMB, '\xff')},
     };
 }
@@ -90,8 +91,9 @@ Outcome readInChild(const Hostile& hostile) {
 
 int main() {
     const PageWorkerLimits limits;
-    std::printf("deadline %lld ms + %lld ms per MiB, memory %zu MiB\n\n", static_cast<long long>(limits.baseTime.count()),
-                static_cast<long long>(limits.timePerMiB.count()), limits.memoryBytes >> 20);
+    std::printf("deadline %lld ms + %lld ms per MiB, memory %zu MiB\n\n",
+                static_cast<long long>(limits.baseTime.count()), static_cast<long long>(limits.timePerMiB.count()),
+                limits.memoryBytes >> 20);
     std::printf("%-55s %8s %9s %10s  %s\n", "page", "MB", "seconds", "peak MB", "outcome");
     for (const Hostile& hostile : hostilePages()) {
         const Outcome outcome = readInChild(hostile);

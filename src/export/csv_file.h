@@ -36,9 +36,9 @@ public:
     [[nodiscard]] int sync();
 
     enum class Placed {
-        Replaced,  // under its name now, in place of an earlier file if there was one
+        Replaced,     // under its name now, in place of an earlier file if there was one
         KeptEarlier,  // an earlier file of that name stays; the new one is removed
-        Failed,    // still under its temporary name; error() says why
+        Failed,       // still under its temporary name; error() says why
     };
     // Moves the file to its name, over an earlier file of that name.
     [[nodiscard]] Placed replace();

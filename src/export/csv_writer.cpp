@@ -8,9 +8,9 @@
 
 namespace kavri {
 
-const CsvRecord kCsvHeader = {"Auftrags-Nr", "Datum",     "Art-Nr",     "Bezeichnung", "Farbe",
-                              "Groesse",     "AU Menge",  "Offen",      "Geliefert",   "Fakturiert",
-                              "Storniert",   "EK-Preis",  "Gesamtwert"};
+const CsvRecord kCsvHeader = {"Auftrags-Nr", "Datum",    "Art-Nr",    "Bezeichnung", "Farbe",
+                              "Groesse",     "AU Menge", "Offen",     "Geliefert",   "Fakturiert",
+                              "Storniert",   "EK-Preis", "Gesamtwert"};
 
 namespace {
 

@@ -35,8 +35,7 @@ using SecretPtr = std::unique_ptr<gchar, SecretFree>;
 
 std::optional<std::string> lookupPassword(const std::string& username) {
     GError* rawError = nullptr;
-    SecretPtr secret{secret_password_lookup_sync(schema(), nullptr, &rawError, "username", username.c_str(),
-                                                 nullptr)};
+    SecretPtr secret{secret_password_lookup_sync(schema(), nullptr, &rawError, "username", username.c_str(), nullptr)};
     const ErrorPtr error{rawError};
     // libsecret reports no error when there is no entry: both come back as null.
     if (error || !secret) return std::nullopt;
@@ -46,9 +45,9 @@ std::optional<std::string> lookupPassword(const std::string& username) {
 bool storePassword(const std::string& username, const std::string& password) {
     GError* rawError = nullptr;
     const std::string label = "Kavri Bestellungen: Passwort für " + username;
-    const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       password.c_str(), nullptr, &rawError, "username",
-                                                       username.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
+                                   &rawError, "username", username.c_str(), nullptr);
     const ErrorPtr error{rawError};
     return stored && !error;
 }

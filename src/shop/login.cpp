@@ -8,9 +8,7 @@ namespace kavri {
 namespace {
 
 // The shop shows its login form again, rather than an error status, when it refuses a session.
-bool showsLoginForm(const Response& response) {
-    return response.body.find("j_username") != std::string::npos;
-}
+bool showsLoginForm(const Response& response) { return response.body.find("j_username") != std::string::npos; }
 
 }  // namespace
 

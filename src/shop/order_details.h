@@ -21,8 +21,8 @@ struct ListedOrder {
 
 // The records of an order from the cells of its article rows (kArticleCells to a row); in the mode
 // "offen" without the fully delivered ones.
-[[nodiscard]] std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells, const ListedOrder& order,
-                                                  std::string_view listType);
+[[nodiscard]] std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells,
+                                                  const ListedOrder& order, std::string_view listType);
 
 // Announces each order, asks the shop for its detail page and appends its records to `csvFile`, in
 // the order given. The worker reads one order's page while the next one's is being fetched. A page

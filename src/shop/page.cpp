@@ -43,7 +43,7 @@ Piece nextPiece(std::string_view text, std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
         const bool control = byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' &&
-                                                byte != '\r' && byte != '\0');
+                                              byte != '\r' && byte != '\0');
         return {1, control};
     }
     const auto decoded = decodeUtf8(text.substr(at));
@@ -170,9 +170,7 @@ private:
 
 // --- Tree queries ----------------------------------------------------------------------------
 
-bool isElement(const GumboNode* node) {
-    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
-}
+bool isElement(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
 
 const GumboVector* childrenOf(const GumboNode* node) {
     if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
@@ -189,7 +187,6 @@ GumboTag gumboTag(Tag tag) {
     }
     return GUMBO_TAG_UNKNOWN;
 }
-
 
 // Elements below `start` with `tag` that have at least one ancestor for which `marks` holds;
 // `inside` says whether `start` or one of its ancestors does. The walk keeps its own stack, so that
@@ -252,13 +249,15 @@ struct EscapedRawText {
     std::size_t growth;  // bytes that escaping added up to the end of this content
 };
 
-bool isTagNameEnd(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+bool isTagNameEnd(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
+}
 
 // Whether the tag name `name` (lower case) stands at `at`, in any letter case, followed by what
 // ends a tag name.
 bool isTagNameAt(std::string_view text, std::size_t at, std::string_view name) {
-    return at < text.size() && text.size() - at > name.size() &&
-           startsWithIgnoringAsciiCase(text.substr(at), name) && isTagNameEnd(text[at + name.size()]);
+    return at < text.size() && text.size() - at > name.size() && startsWithIgnoringAsciiCase(text.substr(at), name) &&
+           isTagNameEnd(text[at + name.size()]);
 }
 
 // Where the raw text that starts at `from` ends: at the first "</noscript" that is an end tag, or
@@ -329,7 +328,8 @@ std::vector<TagSpan> noscriptStartTags(const GumboOutput* output, const std::str
             tags.push_back({begin, begin + node->v.element.original_tag.length});
         }
         if (const GumboVector* children = childrenOf(node)) {
-            for (unsigned i = 0; i < children->length; ++i) stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+            for (unsigned i = 0; i < children->length; ++i)
+                stack.push_back(static_cast<const GumboNode*>(children->data[i]));
         }
     }
     std::sort(tags.begin(), tags.end(), [](const TagSpan& a, const TagSpan& b) { return a.begin < b.begin; });
@@ -348,8 +348,9 @@ bool correctNoscriptContent(const GumboOutput* output, const std::string& html, 
 
     // Start tags lie outside every escaped content, so only the growth of contents before them counts.
     const auto unescaped = [&](std::size_t offset) {
-        const auto after = std::upper_bound(escaped.begin(), escaped.end(), offset,
-                                            [](std::size_t value, const EscapedRawText& e) { return value <= e.start; });
+        const auto after =
+            std::upper_bound(escaped.begin(), escaped.end(), offset,
+                             [](std::size_t value, const EscapedRawText& e) { return value <= e.start; });
         return after == escaped.begin() ? offset : offset - std::prev(after)->growth;
     };
     std::vector<RawText> corrected(rawTexts.begin(), rawTexts.begin() + static_cast<std::ptrdiff_t>(agreed));

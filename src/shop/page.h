@@ -34,8 +34,7 @@ public:
     [[nodiscard]] static std::vector<const PageNode*> descendants(const PageNode* start, Tag tag);
     // The same, keeping only those with an ancestor, anywhere up to the document, that has the
     // tag `ancestor`: the selector "ancestor tag" run from `start`.
-    [[nodiscard]] static std::vector<const PageNode*> descendantsWithin(const PageNode* start, Tag tag,
-                                                                       Tag ancestor);
+    [[nodiscard]] static std::vector<const PageNode*> descendantsWithin(const PageNode* start, Tag tag, Tag ancestor);
     // The same for the selector "#id tag": the ancestor is the element whose id is `id`.
     [[nodiscard]] static std::vector<const PageNode*> descendantsWithinId(const PageNode* start, Tag tag,
                                                                           std::string_view id);

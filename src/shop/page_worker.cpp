@@ -60,8 +60,8 @@ bool writeReply(ReplyType type, std::string_view payload) {
         } catch (...) {
             ::_exit(kExitFailure);
         }
-        const bool written = cells ? writeReply(ReplyType::Cells, encodeCells(*cells))
-                                   : writeReply(ReplyType::TooMuchOutput, {});
+        const bool written =
+            cells ? writeReply(ReplyType::Cells, encodeCells(*cells)) : writeReply(ReplyType::TooMuchOutput, {});
         if (!written) ::_exit(0);
     }
 }
@@ -301,8 +301,10 @@ std::string PageWorker::Impl::replaceWorker(int& endedStatus) {
             for (std::size_t i = 0; i < count; ++i) {
                 int fd = -1;
                 std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                if (i < descriptors.size()) descriptors[i] = UniqueFd(fd);
-                else ::close(fd);
+                if (i < descriptors.size())
+                    descriptors[i] = UniqueFd(fd);
+                else
+                    ::close(fd);
             }
         }
     }
@@ -345,12 +347,9 @@ std::string PageWorker::Impl::refuse(Failure failure) {
     // A fresh worker for the next page; the old one is killed and reaped on the way.
     const std::string startError = replaceWorker(endedStatus);
     switch (failure) {
-        case Failure::Late:
-            return "Lesen dauerte zu lange (mehr als " + seconds(allowed) + ")";
-        case Failure::Malformed:
-            return "Seite nicht lesbar: ungültige Antwort des Leseprozesses";
-        case Failure::Closed:
-            break;
+        case Failure::Late: return "Lesen dauerte zu lange (mehr als " + seconds(allowed) + ")";
+        case Failure::Malformed: return "Seite nicht lesbar: ungültige Antwort des Leseprozesses";
+        case Failure::Closed: break;
     }
     if (endedStatus != -1 && WIFEXITED(endedStatus) && WEXITSTATUS(endedStatus) == kExitOutOfMemory) {
         return "Seite zu groß: Lesen braucht mehr als " + std::to_string(limits.memoryBytes >> 20) + " MiB Speicher";
@@ -412,8 +411,8 @@ void PageWorker::send(PageKind kind, const std::string& page) {
             return;
         }
     }
-    d.allowed = d.limits.baseTime +
-                std::chrono::milliseconds(d.limits.timePerMiB.count() * static_cast<std::int64_t>(page.size() >> 10) / 1024);
+    d.allowed = d.limits.baseTime + std::chrono::milliseconds(d.limits.timePerMiB.count() *
+                                                              static_cast<std::int64_t>(page.size() >> 10) / 1024);
     d.deadline = Clock::now() + d.allowed;
     if (page.size() > std::numeric_limits<std::uint32_t>::max()) {
         d.refusal = pageOutputRefusal(page.size());
@@ -433,7 +432,8 @@ PageReading PageWorker::receive() {
         return PageReading{{}, d.refuse(io == Io::Late ? Impl::Failure::Late : Impl::Failure::Closed)};
     };
     std::array<char, kFrameHeaderSize> bytes{};
-    if (const Io io = readBefore(d.replies.get(), bytes.data(), bytes.size(), d.deadline); io != Io::Done) return fail(io);
+    if (const Io io = readBefore(d.replies.get(), bytes.data(), bytes.size(), d.deadline); io != Io::Done)
+        return fail(io);
     const FrameHeader header = decodeFrameHeader(bytes);
     if (header.type == static_cast<std::uint8_t>(ReplyType::TooMuchOutput) && header.length == 0) {
         return {{}, pageOutputRefusal(d.pageBytes)};

@@ -34,9 +34,9 @@ Hop nextHop(long status, Method method, const std::string& url, const std::strin
     Hop hop;
     const CurlUrlPtr next{curl_url()};
     // As a browser does, what a URL may not hold (a space, say) is percent-encoded.
-    const bool parsed = next && curl_url_set(next.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(next.get(), CURLUPART_URL, location.c_str(),
-                                     CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK;
+    const bool parsed =
+        next && curl_url_set(next.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(next.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK;
     const std::optional<std::string> scheme = parsed ? part(next.get(), CURLUPART_SCHEME) : std::nullopt;
     const std::optional<std::string> target = parsed ? part(next.get(), CURLUPART_URL) : std::nullopt;
     if (!scheme || !target) {

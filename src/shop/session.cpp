@@ -51,8 +51,7 @@ bool isBodyHeader(std::string_view name) {
 
 std::string_view trimOws(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n')) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
     }
     return text;
@@ -67,9 +66,7 @@ struct Exchange {
     bool bodyTooLarge = false;
     bool handshakeTimedOut = false;
 
-    [[nodiscard]] bool isFollowableRedirect() const {
-        return headersDone && isRedirect(status) && !location.empty();
-    }
+    [[nodiscard]] bool isFollowableRedirect() const { return headersDone && isRedirect(status) && !location.empty(); }
 };
 
 }  // namespace
@@ -242,8 +239,8 @@ std::string Session::Impl::describe(CURLcode code) const {
     return curl_easy_strerror(code);
 }
 
-CURLcode Session::Impl::perform(Method method, const std::string& url, const std::string& body,
-                                const Headers& headers, Clock::time_point deadline) {
+CURLcode Session::Impl::perform(Method method, const std::string& url, const std::string& body, const Headers& headers,
+                                Clock::time_point deadline) {
     // libcurl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue".
     SlistPtr list;
     std::string userAgent = defaultUserAgent();
@@ -315,7 +312,8 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
 
         Hop hop = nextHop(exchange.status, method, url, exchange.location);
         if (!hop.error.empty()) return failure(hop.error);
-        if (hop.dropsBodyHeaders) std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
+        if (hop.dropsBodyHeaders)
+            std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
         std::erase_if(hopHeaders, [](const auto& header) { return equalsIgnoringAsciiCase(header.first, "Referer"); });
         if (hop.referer) hopHeaders.emplace_back("Referer", std::move(*hop.referer));
         method = hop.method;
@@ -352,8 +350,7 @@ Response Session::postForm(const std::string& url, const std::string& formBody, 
 }
 
 std::string encodeForm(std::vector<std::pair<std::string, std::string>> fields) {
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     const auto escape = [&](const std::string& text) {

@@ -12,9 +12,9 @@
 namespace kavri {
 
 struct SessionOptions {
-    std::string baseUrl;  // "https://host", no trailing slash
-    std::string caFile;   // extra CA bundle trusted besides the system store; empty: none
-    std::chrono::milliseconds timeLimit{30'000};   // a whole call, redirects and body included
+    std::string baseUrl;                          // "https://host", no trailing slash
+    std::string caFile;                           // extra CA bundle trusted besides the system store; empty: none
+    std::chrono::milliseconds timeLimit{30'000};  // a whole call, redirects and body included
     std::chrono::milliseconds tlsHandshakeLimit{10'000};
     std::size_t maxBodyBytes = 64u << 20;
 
@@ -41,7 +41,6 @@ public:
     // The User-Agent of every request that names none of its own: "kavri-orders/<version>".
     [[nodiscard]] static std::string defaultUserAgent();
 
-
     explicit Session(SessionOptions options);
     ~Session();
     Session(const Session&) = delete;
@@ -53,8 +52,7 @@ public:
     // "User-Agent" among them replaces the default one for the whole call.
     [[nodiscard]] Response get(const std::string& url, const Headers& headers = {});
     // POSTs `formBody` as application/x-www-form-urlencoded.
-    [[nodiscard]] Response postForm(const std::string& url, const std::string& formBody,
-                                    const Headers& headers = {});
+    [[nodiscard]] Response postForm(const std::string& url, const std::string& formBody, const Headers& headers = {});
 
 private:
     struct Impl;

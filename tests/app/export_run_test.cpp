@@ -90,10 +90,14 @@ TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
 std::vector<test::ShopOrder> smallHistory() {
     using test::ShopArticle;
     return {
-        {"A-1001", "12.03.25",
+        {"A-1001",
+         "12.03.25",
          {{ShopArticle{"10-200", "Citybike \"Komfort\"; 28 Zoll", "gr\xC3\xBCn", "52 cm", 2, 1, 1, 1, 0, "499,90 EUR"},
            ShopArticle{"10-201", "Schlauch", "schwarz", "28\"", 10, 0, 10, 10, 0, "3,49 EUR"}},
-          {ShopArticle{"20-300", "Klingel Gr\xF6\xDF" "e L", "silber", "", 5, 5, 0, 0, 0, "1.234,56 EUR"}}}},
+          {ShopArticle{"20-300",
+                       "Klingel Gr\xF6\xDF"
+                       "e L",
+                       "silber", "", 5, 5, 0, 0, 0, "1.234,56 EUR"}}}},
         {"A-1000", "02.01.25", {{ShopArticle{"30-400", " Sattel\xC2\xA0Sport", "", "", 1, 0, 1, 1, 0, "EUR 39,95"}}}},
         {"A-0999", "28.12.24", {{ShopArticle{"50-600", "Alt", "", "", 1, 1, 0, 0, 0, "1,00 EUR"}}}},
         {"A-0998", "01.01.25", {{ShopArticle{"40-500", "Kette", "", "", 3, 3, 0, 0, 0, "12,50 EUR"}}}},
@@ -111,9 +115,12 @@ TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
         const std::string out = run("anna", "secret", mode);
         EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-" + std::string(mode) + ".csv"), expectedFile(mode)) << mode;
         const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
-        EXPECT_EQ(out.substr(out.find("fetching")), "fetching " + base + "0\nOrder Nummer: A-1001\n"
-                                                    "Order Nummer: A-1000\nfetching " + base + "1\n"
-                                                    "Order Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
+        EXPECT_EQ(out.substr(out.find("fetching")), "fetching " + base +
+                                                        "0\nOrder Nummer: A-1001\n"
+                                                        "Order Nummer: A-1000\nfetching " +
+                                                        base +
+                                                        "1\n"
+                                                        "Order Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
     }
 }
 
@@ -221,7 +228,8 @@ TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
 
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_THAT(child.output, ::testing::EndsWith("\nExport abgebrochen: Die angefangene CSV-Datei wurde gelöscht; "
-                                                      "eine bisherige " + name + " bleibt unverändert.\n"));
+                                                      "eine bisherige " +
+                                                      name + " bleibt unverändert.\n"));
         EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
         EXPECT_EQ(test::readFile(name), "this morning's rows\n");
     }
@@ -245,8 +253,10 @@ TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         const std::string line = "Fehler beim Schreiben der CSV-Datei: File too large; ";
         if (earlier) {
-            EXPECT_THAT(child.output, ::testing::EndsWith(line + "die neue Datei ist unvollständig und wurde verworfen.\n"
-                                                          "Die bisherige Datei " + name + " bleibt unverändert.\n"));
+            EXPECT_THAT(child.output, ::testing::EndsWith(line +
+                                                          "die neue Datei ist unvollständig und wurde verworfen.\n"
+                                                          "Die bisherige Datei " +
+                                                          name + " bleibt unverändert.\n"));
             EXPECT_EQ(test::readFile(name), "this morning's rows\n");
         } else {
             EXPECT_THAT(child.output, ::testing::EndsWith(line + name + " ist unvollständig.\n"));
@@ -286,9 +296,11 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
 
     const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
     EXPECT_EQ(out.substr(out.find("fetching")),
-              "fetching " + base + "0\nOrder Nummer: A-1001\nOrder Nummer: A-1000\n"
-              "Auftrag A-1000 übersprungen: Seite nicht lesbar: Leseprozess abgestürzt (Signal 4)\n"
-              "fetching " + base + "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
+              "fetching " + base +
+                  "0\nOrder Nummer: A-1001\nOrder Nummer: A-1000\n"
+                  "Auftrag A-1000 übersprungen: Seite nicht lesbar: Leseprozess abgestürzt (Signal 4)\n"
+                  "fetching " +
+                  base + "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
 
     std::string expected;
     std::istringstream rows(expectedFile(kListTypeAll));
@@ -298,7 +310,8 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
     EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), expected);
 
     std::vector<std::string> asked;
-    for (const auto& request : shop.requests()) asked.push_back(request.method + " " + request.target + " " + request.body);
+    for (const auto& request : shop.requests())
+        asked.push_back(request.method + " " + request.target + " " + request.body);
     const std::string detail = "POST /CustomerInfoOrdersDetailTracking.action auftrag_nr=";
     EXPECT_THAT(std::vector(asked.begin() + 3, asked.end()),
                 ::testing::ElementsAre("GET /CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=0 ",

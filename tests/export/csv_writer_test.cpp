@@ -27,18 +27,24 @@ TEST(CsvField, QuotesExactlyWhereNeeded) {
         {"a\nb", "\"a\nb\""},
         {" lead", "\" lead\""},
         {"\tlead", "\"\tlead\""},
-        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},          // no-break space first
-        {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""},        // ideographic space first
-        {"trail ", "trail "},                          // only the first character counts
+        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},    // no-break space first
+        {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""},  // ideographic space first
+        {"trail ", "trail "},                    // only the first character counts
         {"a,b", "a,b"},
         {"'x", "'x"},
         {"\\.", "\"\\.\""},
         {"\\.x", "\\.x"},
         {".", "."},
-        {"M\xFC" "ller", "M\xFC" "ller"},              // Latin-1 passes through
-        {"\xA0x", "\xA0x"},                            // a broken first byte is not white space
-        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},            // zero-width space is not white space
-        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"M\xFC"
+         "ller",
+         "M\xFC"
+         "ller"},                            // Latin-1 passes through
+        {"\xA0x", "\xA0x"},                  // a broken first byte is not white space
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not white space
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
     };
     for (const auto& [field, expected] : cases) EXPECT_EQ(encodeCsvField(field), expected) << field;
 }

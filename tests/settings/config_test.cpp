@@ -28,16 +28,21 @@ TEST_F(ConfigFile, ReadsWhatItCanAndNothingElse) {
     };
     const Case cases[] = {
         {"plain", R"({"username": "anna", "password": "", "save_password": true})", {"anna", "", true}},
-        {"a password from an older file", R"({"username":"anna","password":"alt","save_password":true})",
+        {"a password from an older file",
+         R"({"username":"anna","password":"alt","save_password":true})",
          {"anna", "alt", true}},
         {"invalid JSON", R"({"username": "anna",)", {}},
         {"a top-level array", R"([{"username": "anna"}])", {}},
         {"a top-level string", R"("anna")", {}},
         {"capital keys", R"({"USERNAME": "anna", "Save_Password": true})", {"anna", "", true}},
-        {"keys folded beyond ASCII", "{\"u\xC5\xBF" "ername\": \"anna\"}", {"anna", "", false}},
+        {"keys folded beyond ASCII",
+         "{\"u\xC5\xBF"
+         "ername\": \"anna\"}",
+         {"anna", "", false}},
         {"the later duplicate wins", R"({"Username": "a", "username": "b", "USERNAME": "c"})", {"c", "", false}},
         {"an exact key wins over case only in order",
-         R"({"username": "exact", "UserName": "later"})", {"later", "", false}},
+         R"({"username": "exact", "UserName": "later"})",
+         {"later", "", false}},
         {"a number for username", R"({"username": 5, "save_password": true})", {"", "", true}},
         {"null and wrong types", R"({"username": null, "password": [1], "save_password": "true"})", {}},
         {"a wrong type keeps an earlier value", R"({"username": "anna", "username": {"x": 1}})", {"anna", "", false}},
@@ -45,7 +50,8 @@ TEST_F(ConfigFile, ReadsWhatItCanAndNothingElse) {
         {"escapes", R"({"username": "a\u0026b\u00e4\n"})", {"a&b\xC3\xA4\n", "", false}},
         {"invalid UTF-8 in a string", "{\"username\": \"M\xFCller\"}", {"M\xEF\xBF\xBDller", "", false}},
         {"empty file", "", {}},
-        {"a number beyond the range of a double", R"({"username":"max","save_password":true,"x":1e400})",
+        {"a number beyond the range of a double",
+         R"({"username":"max","save_password":true,"x":1e400})",
          {"max", "", true}},
         {"numbers of every form", R"({"a":[-0,0.5e-3,12E+2,-7], "username":"max"})", {"max", "", false}},
         {"a number with a leading zero is no JSON", R"({"username":"max","x":01})", {}},
@@ -73,11 +79,13 @@ TEST_F(ConfigFile, WritesTheExactTextWithAnEmptyPassword) {
     const std::pair<Config, std::string> cases[] = {
         {{"anna", "geheim", true}, "{\n  \"username\": \"anna\",\n  \"password\": \"\",\n  \"save_password\": true\n}"},
         {{"a&b<c>\"d\\e", "", false},
-         "{\n  \"username\": \"a\\u0026b\\u003cc\\u003e\\\"d\\\\e\",\n  \"password\": \"\",\n  \"save_password\": false\n}"},
+         "{\n  \"username\": \"a\\u0026b\\u003cc\\u003e\\\"d\\\\e\",\n  \"password\": \"\",\n  \"save_password\": "
+         "false\n}"},
         {{"J\xC3\xBCrgen \xE2\x80\xA8\xE2\x80\xA9", "", false},
          "{\n  \"username\": \"J\xC3\xBCrgen \\u2028\\u2029\",\n  \"password\": \"\",\n  \"save_password\": false\n}"},
         {{std::string("\b\f\n\r\t\x01\x1F\x7F", 8), "", false},
-         "{\n  \"username\": \"\\b\\f\\n\\r\\t\\u0001\\u001f\x7F\",\n  \"password\": \"\",\n  \"save_password\": false\n}"},
+         "{\n  \"username\": \"\\b\\f\\n\\r\\t\\u0001\\u001f\x7F\",\n  \"password\": \"\",\n  \"save_password\": "
+         "false\n}"},
         {{"M\xFCller\xE2\x82", "", false},
          "{\n  \"username\": \"M\\ufffdller\\ufffd\\ufffd\",\n  \"password\": \"\",\n  \"save_password\": false\n}"},
     };

@@ -93,7 +93,8 @@ TEST_F(LoginTest, ACheckAnsweredWithAnotherStatusFails) {
 
 TEST_F(LoginTest, ACheckThatGetsNoAnswerFails) {
     shop.on("POST", "/j_spring_security_check", [](const ShopRequest&) { return ShopAnswer::page("ok"); });
-    shop.on("GET", "/ItemListStart.action", [](const ShopRequest&) { return ShopAnswer::redirect(302, "gopher://x/"); });
+    shop.on("GET", "/ItemListStart.action",
+            [](const ShopRequest&) { return ShopAnswer::redirect(302, "gopher://x/"); });
     const std::string out = attempt("anna", "richtig");
     EXPECT_EQ(out, trying() + "Fehler beim Testaufruf: Get \"" + shop.baseUrl() +
                        "/ItemListStart.action\": unsupported protocol scheme \"gopher\" in redirect\n");

@@ -35,10 +35,11 @@ TEST(OrderDetails, BuildsTheRecordFromTheFirstTenCells) {
     const auto found = records(
         "<table id=\"order_tracking_pos_1\"><tbody><tr><td>\n A-1 </td><td> Rennrad\t \"Blitz\"; 28\xC2\xA0Zoll</td>"
         "<td>rot</td><td>56 cm</td><td> 3 </td><td>1</td><td>2</td><td>2</td><td>0</td>"
-        "<td>\xC2\xA0" "12,50&nbsp;EUR</td><td>ignored</td><td>ignored</td></tr></tbody></table>");
+        "<td>\xC2\xA0"
+        "12,50&nbsp;EUR</td><td>ignored</td><td>ignored</td></tr></tbody></table>");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_THAT(found[0], ElementsAre("4711", "05.01.25", "A-1", "Rennrad \"Blitz\"; 28\xC2\xA0Zoll", "rot",
-                                        "56 cm", "3", "1", "2", "2", "0", "12,50", "37,50"));
+    EXPECT_THAT(found[0], ElementsAre("4711", "05.01.25", "A-1", "Rennrad \"Blitz\"; 28\xC2\xA0Zoll", "rot", "56 cm",
+                                      "3", "1", "2", "2", "0", "12,50", "37,50"));
 }
 
 TEST(OrderDetails, ReadsTheRowsThatTheSelectorRulesName) {
@@ -48,7 +49,8 @@ TEST(OrderDetails, ReadsTheRowsThatTheSelectorRulesName) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"rows without a written tbody", "<table id=\"order_tracking_pos_1\">" + row("A") + row("B") + "</table>",
+        {"rows without a written tbody",
+         "<table id=\"order_tracking_pos_1\">" + row("A") + row("B") + "</table>",
          {"A", "B"}},
         {"thead, tfoot and th rows are not article rows",
          "<table id=\"order_tracking_pos_1\"><thead>" + row("H") + "</thead><tbody><tr><th>Art</th></tr>" + row("A") +
@@ -70,7 +72,8 @@ TEST(OrderDetails, ReadsTheRowsThatTheSelectorRulesName) {
          {"C"}},
         {"nine cells are too few, twelve are read",
          "<table id=\"order_tracking_pos_1\"><tr><td>1</td><td>2</td><td>3</td><td>4</td><td>5</td><td>6</td>"
-         "<td>7</td><td>8</td><td>9</td></tr>" + row("T", "2", "0", "1", 2) + "</table>",
+         "<td>7</td><td>8</td><td>9</td></tr>" +
+             row("T", "2", "0", "1", 2) + "</table>",
          {"T"}},
         {"two tables in document order",
          "<table id=\"order_tracking_pos_b\">" + row("1") + "</table><p>x</p><table id=\"order_tracking_pos_a\">" +
@@ -90,9 +93,10 @@ TEST(OrderDetails, InModeOffenSkipsFullyDeliveredRows) {
 }
 
 TEST(OrderDetails, KeepsScriptTextAndWindowsCharactersOfACell) {
-    const auto found = records("<table id=\"order_tracking_pos_1\"><tr><td>A<script>var a=1;</script></td>"
-                                      "<td>Preis &#128;</td><td>r\r\not</td><td></td><td>1</td><td></td><td>0</td>"
-                               "<td></td><td></td><td>&#128; 9,99</td></tr></table>");
+    const auto found = records(
+        "<table id=\"order_tracking_pos_1\"><tr><td>A<script>var a=1;</script></td>"
+        "<td>Preis &#128;</td><td>r\r\not</td><td></td><td>1</td><td></td><td>0</td>"
+        "<td></td><td></td><td>&#128; 9,99</td></tr></table>");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0][2], "Avar a=1;");
     EXPECT_EQ(found[0][3], "Preis \xE2\x82\xAC");

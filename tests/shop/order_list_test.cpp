@@ -27,11 +27,25 @@ TEST(OrderDate, IsStrictDDMMYYWithAPivotAndARealDay) {
         int day;
     };
     const Case cases[] = {
-        {"05.01.25", 2025, 1, 5}, {"01.01.70", 1970, 1, 1}, {"01.01.68", 2068, 1, 1}, {"31.12.69", 1969, 12, 31},
-        {"29.02.24", 2024, 2, 29}, {"29.02.00", 2000, 2, 29}, {"29.02.25", 0, 0, 0},   {"31.02.25", 0, 0, 0},
-        {"31.04.25", 0, 0, 0},     {"00.01.25", 0, 0, 0},     {"01.00.25", 0, 0, 0},   {"01.13.25", 0, 0, 0},
-        {"5.1.25", 0, 0, 0},       {"05.01.2025", 0, 0, 0},   {"05-01-25", 0, 0, 0},   {"05.01.25 ", 0, 0, 0},
-        {"", 0, 0, 0},             {"aa.bb.cc", 0, 0, 0},     {"+5.01.25", 0, 0, 0},
+        {"05.01.25", 2025, 1, 5},
+        {"01.01.70", 1970, 1, 1},
+        {"01.01.68", 2068, 1, 1},
+        {"31.12.69", 1969, 12, 31},
+        {"29.02.24", 2024, 2, 29},
+        {"29.02.00", 2000, 2, 29},
+        {"29.02.25", 0, 0, 0},
+        {"31.02.25", 0, 0, 0},
+        {"31.04.25", 0, 0, 0},
+        {"00.01.25", 0, 0, 0},
+        {"01.00.25", 0, 0, 0},
+        {"01.13.25", 0, 0, 0},
+        {"5.1.25", 0, 0, 0},
+        {"05.01.2025", 0, 0, 0},
+        {"05-01-25", 0, 0, 0},
+        {"05.01.25 ", 0, 0, 0},
+        {"", 0, 0, 0},
+        {"aa.bb.cc", 0, 0, 0},
+        {"+5.01.25", 0, 0, 0},
     };
     for (const Case& c : cases) {
         const auto date = parseOrderDate(c.text);
@@ -67,8 +81,8 @@ protected:
         return lines.take();
     }
     std::string fetching(int page) const {
-        return "fetching " + shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=" +
-               std::to_string(page) + "\n";
+        return "fetching " + shop.baseUrl() +
+               "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=" + std::to_string(page) + "\n";
     }
     std::vector<std::string> detailRequests() const {
         std::vector<std::string> numbers;
@@ -91,17 +105,16 @@ TEST_F(CrawlTest, AFirstPageOfOlderOrdersStopsAtOnce) {
 }
 
 TEST_F(CrawlTest, ReadsEveryRowOfTheStoppingPageAndNoPageAfterIt) {
-    shop.setOrders({order("10", "07.01.25"), order("11", "06.01.25"), order("12", "05.01.25"),
-                    order("13", "20.12.24"), order("14", "03.01.25"), order("15", "01.01.25"),
-                    order("16", "01.01.25")},
+    shop.setOrders({order("10", "07.01.25"), order("11", "06.01.25"), order("12", "05.01.25"), order("13", "20.12.24"),
+                    order("14", "03.01.25"), order("15", "01.01.25"), order("16", "01.01.25")},
                    4);
     EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 10\nOrder Nummer: 11\nOrder Nummer: 12\n" +
                                "01.01.2025 erreicht. Stoppe.\n");
     EXPECT_THAT(detailRequests(), ElementsAre("10", "11", "12"));
 
     shop.clearRequests();
-    shop.setOrders({order("12", "05.01.25"), order("13", "20.12.24"), order("14", "03.01.25"),
-                    order("15", "01.01.25")});
+    shop.setOrders(
+        {order("12", "05.01.25"), order("13", "20.12.24"), order("14", "03.01.25"), order("15", "01.01.25")});
     EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 12\nOrder Nummer: 14\nOrder Nummer: 15\n" +
                                "01.01.2025 erreicht. Stoppe.\n");
     EXPECT_THAT(detailRequests(), ElementsAre("12", "14", "15"));
@@ -127,9 +140,10 @@ TEST_F(CrawlTest, ALastPageStillInRangeSaysThatTheListWasCutOff) {
     for (int i = 0; i < 21; ++i) orders.push_back(order(std::to_string(100 - i), "02.02.25"));
     shop.setOrders(orders, 1);
     const std::string out = crawl(2025);
-    EXPECT_THAT(out, ::testing::EndsWith(fetching(19) + "Order Nummer: 81\n"
-                                         "Bestellliste nach 20 Seiten abgeschnitten: ältere Bestellungen im "
-                                         "Zeitraum fehlen möglicherweise.\n"));
+    EXPECT_THAT(out,
+                ::testing::EndsWith(fetching(19) + "Order Nummer: 81\n"
+                                                   "Bestellliste nach 20 Seiten abgeschnitten: ältere Bestellungen im "
+                                                   "Zeitraum fehlen möglicherweise.\n"));
     EXPECT_EQ(detailRequests().size(), 20u);
 }
 

@@ -28,9 +28,11 @@ TEST(PageText, JoinsEveryTextNodeButComments) {
 
 TEST(PageText, PassesBytesThatAreNotUtf8AndControlCharactersUnchanged) {
     // Latin-1, a cut sequence, vertical tab and other controls, C1 controls, noncharacters.
-    const std::string latin1 = "M\xFCller Stra\xDF" "e \xC3\xA4 \xE2\x82 \xFF \v\x01\x1F\x7F \xC2\x85\xC2\x9F "
-                               "\xEF\xBF\xBE\xEF\xB7\x90\xF0\x9F\xBF\xBF "
-                               "\xF4\x8F\xBA\x8F";  // and a private-use character like those carried through the parse
+    const std::string latin1 =
+        "M\xFCller Stra\xDF"
+        "e \xC3\xA4 \xE2\x82 \xFF \v\x01\x1F\x7F \xC2\x85\xC2\x9F "
+        "\xEF\xBF\xBE\xEF\xB7\x90\xF0\x9F\xBF\xBF "
+        "\xF4\x8F\xBA\x8F";  // and a private-use character like those carried through the parse
     const Page page = parsed("<table><tr><td>" + latin1 + "</td><td id=\"\xE4\">x</td></tr></table>");
     const auto cells = Page::descendants(page.document(), Tag::Td);
     ASSERT_EQ(cells.size(), 2u);
@@ -53,8 +55,9 @@ TEST(PageQueries, SelectDescendantsInDocumentOrderEachOnce) {
 }
 
 TEST(PageQueries, AnAncestorAboveTheStartCounts) {
-    const Page page = parsed("<table><tbody><tr><td><table id=\"inner\"><thead><tr><td>head</td></tr></thead>"
-                             "</table></td></tr></tbody></table>");
+    const Page page = parsed(
+        "<table><tbody><tr><td><table id=\"inner\"><thead><tr><td>head</td></tr></thead>"
+        "</table></td></tr></tbody></table>");
     const auto tables = Page::descendants(page.document(), Tag::Table);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(Page::id(tables[1]), "inner");
@@ -69,22 +72,33 @@ TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
         std::vector<std::string> cells;
     };
     const Case cases[] = {
-        {"markup and references stay as written", "<table><tr><td>a<noscript><b>x</b> &amp; y</noscript>b</td>",
+        {"markup and references stay as written",
+         "<table><tr><td>a<noscript><b>x</b> &amp; y</noscript>b</td>",
          {"a<b>x</b> &amp; yb"}},
-        {"an end tag of the cell inside is text", "<table><tr><td><noscript></td><td>x</noscript></td><td>z</td>",
+        {"an end tag of the cell inside is text",
+         "<table><tr><td><noscript></td><td>x</noscript></td><td>z</td>",
          {"</td><td>x", "z"}},
         {"the end tag in any case, with a space", "<table><tr><td><noscript>a</NOSCRIPT >b</td>", {"ab"}},
-        {"a longer tag name does not end it", "<table><tr><td><noscript>a</noscriptx>b</noscript>c</td>", {"a</noscriptx>bc"}},
+        {"a longer tag name does not end it",
+         "<table><tr><td><noscript>a</noscriptx>b</noscript>c</td>",
+         {"a</noscriptx>bc"}},
         {"without an end tag it runs to the end", "<table><tr><td><noscript>a<td>b", {"a<td>b"}},
-        {"NUL becomes U+FFFD", "<table><tr><td><noscript>a\0b</noscript></td>"s, {"a\xEF\xBF\xBD" "b"}},
+        {"NUL becomes U+FFFD",
+         "<table><tr><td><noscript>a\0b</noscript></td>"s,
+         {"a\xEF\xBF\xBD"
+          "b"}},
         {"ignored in a select", "<table><tr><td><select><noscript><option>o</option></noscript></select></td>", {"o"}},
-        {"an SVG element is no HTML noscript", "<table><tr><td><svg><noscript><foo>x</foo></noscript></svg></td>", {"x"}},
+        {"an SVG element is no HTML noscript",
+         "<table><tr><td><svg><noscript><foo>x</foo></noscript></svg></td>",
+         {"x"}},
         {"in a comment", "<table><tr><td><!-- <noscript> --><i>x</i></td><td>y</td>", {"x", "y"}},
         {"in a script", "<table><tr><td><script>'<noscript>'</script>y</td><td>z</td>", {"'<noscript>'y", "z"}},
         {"a '>' inside an attribute", "<table><tr><td><noscript title=\"a>b\"><i>x</i></noscript></td>", {"<i>x</i>"}},
-        {"in the head", "<head><noscript><link rel=\"x\"></noscript></head><body><table><tr><td>c</td></tr></table>"s,
+        {"in the head",
+         "<head><noscript><link rel=\"x\"></noscript></head><body><table><tr><td>c</td></tr></table>"s,
          {"c"}},
-        {"one after another", "<table><tr><td><noscript><i>1</i></noscript>-<noscript><i>2</i></noscript></td>",
+        {"one after another",
+         "<table><tr><td><noscript><i>1</i></noscript>-<noscript><i>2</i></noscript></td>",
          {"<i>1</i>-<i>2</i>"}},
     };
     for (const Case& c : cases) {

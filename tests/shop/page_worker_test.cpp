@@ -68,8 +68,8 @@ std::vector<Process> childrenOf(pid_t parent) {
 }
 
 std::size_t openDescriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // The worker's process: the only child of the only child of this process.
@@ -90,7 +90,8 @@ std::string procFile(pid_t pid, const char* name) {
 TEST(PageWorker, ReadsPagesAsTheReadersDoInProcess) {
     PageWorker worker;
     const std::string detail = test::orderDetailPage(test::makeOrderHistory({{2026, 3, 2}, 1}).front());
-    for (const auto& [kind, page] : {std::pair{PageKind::OrderList, kListPage}, std::pair{PageKind::OrderDetails, detail}}) {
+    for (const auto& [kind, page] :
+         {std::pair{PageKind::OrderList, kListPage}, std::pair{PageKind::OrderDetails, detail}}) {
         const PageReading reading = worker.read(kind, page);
         EXPECT_EQ(reading.refusal, "");
         EXPECT_EQ(reading.cells, readPageCells(kind, page).value());
@@ -119,8 +120,8 @@ std::optional<std::vector<std::string>> faultyReader(PageKind kind, std::string 
     }
     if (page == "broken cells") {
         const std::string payload("\x09\0\0\0short", 9);
-        const auto header = encodeFrameHeader(static_cast<std::uint8_t>(ReplyType::Cells),
-                                              static_cast<std::uint32_t>(payload.size()));
+        const auto header =
+            encodeFrameHeader(static_cast<std::uint8_t>(ReplyType::Cells), static_cast<std::uint32_t>(payload.size()));
         if (write(1, header.data(), header.size()) < 0 || write(1, payload.data(), payload.size()) < 0) _exit(1);
         for (;;) pause();  // the answer was given; the export must not wait for more
     }
@@ -209,8 +210,7 @@ TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
         // A kernel without seccomp, as far as the worker can tell.
         scmp_filter_ctx noSeccomp = seccomp_init(SCMP_ACT_ALLOW);
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(seccomp), 0);
-        seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1,
-                         SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
+        seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
         if (seccomp_load(noSeccomp) != 0) _exit(2);
         PageWorker worker(faultyReader);
         const bool read = worker.read(PageKind::OrderList, kListPage).cells.size() == 4 &&
@@ -227,8 +227,9 @@ TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(printed, "Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (Invalid "
-                       "argument); die übrigen Grenzen gelten.\n");
+    EXPECT_EQ(printed,
+              "Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (Invalid "
+              "argument); die übrigen Grenzen gelten.\n");
 }
 
 TEST(PageProtocol, DecodesOnlyWholeCellsAndWholeRows) {

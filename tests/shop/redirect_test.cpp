@@ -33,8 +33,8 @@ TEST(NextHop, KeepsTheRulesOfEachRedirect) {
          nullptr},
         {"a Referer from HTTP to HTTPS", 302, Get, "http://shop/a", "https://shop/b", "https://shop/b", Get, false,
          "http://shop/a"},
-        {"a POST turned GET may leave HTTPS", 302, Post, "https://shop/a", "http://shop/b", "http://shop/b", Get,
-         true, nullptr},
+        {"a POST turned GET may leave HTTPS", 302, Post, "https://shop/a", "http://shop/b", "http://shop/b", Get, true,
+         nullptr},
         {"spaces are encoded, absolute", 302, Get, "https://shop/a", "https://shop/Login Seite.jsp",
          "https://shop/Login%20Seite.jsp", Get, false, "https://shop/a"},
         {"spaces are encoded, relative", 302, Get, "https://shop/d/a", "Login Seite.jsp?x=1 2",
@@ -60,8 +60,10 @@ TEST(NextHop, RefusesWhatCannotBeFollowed) {
     const Case cases[] = {
         {302, Method::Get, "ftp://shop/x", "unsupported protocol scheme \"ftp\" in redirect"},
         {302, Method::Get, "https://sh op/x", "failed to parse Location header \"https://sh op/x\""},
-        {307, Method::Post, "http://shop/b", "refusing to resend the request body to the plain http address http://shop/b"},
-        {308, Method::Post, "http://shop/b", "refusing to resend the request body to the plain http address http://shop/b"},
+        {307, Method::Post, "http://shop/b",
+         "refusing to resend the request body to the plain http address http://shop/b"},
+        {308, Method::Post, "http://shop/b",
+         "refusing to resend the request body to the plain http address http://shop/b"},
     };
     for (const Case& c : cases) EXPECT_EQ(nextHop(c.status, c.method, "https://shop/a", c.location).error, c.error);
 }

@@ -103,9 +103,8 @@ TEST_F(SessionTest, AfterA307And308TheMethodAndBodyAreSentAgain) {
 
 TEST_F(SessionTest, FollowsNineRedirectsAndFailsOnTheTenth) {
     for (int i = 0; i < 12; ++i) {
-        shop.on("GET", "/r" + std::to_string(i), [i](const ShopRequest&) {
-            return ShopAnswer::redirect(302, "/r" + std::to_string(i + 1));
-        });
+        shop.on("GET", "/r" + std::to_string(i),
+                [i](const ShopRequest&) { return ShopAnswer::redirect(302, "/r" + std::to_string(i + 1)); });
     }
     shop.on("GET", "/r9", [](const ShopRequest&) { return ShopAnswer::page("end"); });
     Session client = session();
@@ -138,7 +137,8 @@ TEST_F(SessionTest, ARedirectWithoutLocationOrWithAnotherSchemeIsNotFollowed) {
 
 TEST_F(SessionTest, ALocationWithSpacesIsEncodedAsABrowserWould) {
     shop.on("GET", "/absolute", [&](const ShopRequest&) { return ShopAnswer::redirect(302, url("/Login Seite.jsp")); });
-    shop.on("GET", "/dir/relative", [](const ShopRequest&) { return ShopAnswer::redirect(302, "Login Seite.jsp?a=b c"); });
+    shop.on("GET", "/dir/relative",
+            [](const ShopRequest&) { return ShopAnswer::redirect(302, "Login Seite.jsp?a=b c"); });
     shop.on("GET", "/Login%20Seite.jsp", [](const ShopRequest&) { return ShopAnswer::page("login"); });
     shop.on("GET", "/dir/Login%20Seite.jsp", [](const ShopRequest&) { return ShopAnswer::page("login"); });
     Session client = session();
@@ -158,8 +158,10 @@ TEST_F(SessionTest, LeavingHttpsDropsTheRefererAndNeverResendsABody) {
     plainOptions.tls = false;
     TestShop plain(plainOptions);
     plain.on("GET", "/landing", [](const ShopRequest&) { return ShopAnswer::page("plain"); });
-    shop.on("GET", "/down", [&](const ShopRequest&) { return ShopAnswer::redirect(302, plain.baseUrl() + "/landing"); });
-    shop.on("POST", "/down", [&](const ShopRequest&) { return ShopAnswer::redirect(307, plain.baseUrl() + "/landing"); });
+    shop.on("GET", "/down",
+            [&](const ShopRequest&) { return ShopAnswer::redirect(302, plain.baseUrl() + "/landing"); });
+    shop.on("POST", "/down",
+            [&](const ShopRequest&) { return ShopAnswer::redirect(307, plain.baseUrl() + "/landing"); });
 
     Session client = session();
     const Response get = client.get(url("/down"));
@@ -170,8 +172,8 @@ TEST_F(SessionTest, LeavingHttpsDropsTheRefererAndNeverResendsABody) {
 
     const Response post = client.postForm(url("/down"), "j_password=secret");
     EXPECT_EQ(post.error, "Post \"" + url("/down") +
-                              "\": refusing to resend the request body to the plain http address " +
-                              plain.baseUrl() + "/landing");
+                              "\": refusing to resend the request body to the plain http address " + plain.baseUrl() +
+                              "/landing");
     EXPECT_EQ(plain.requests().size(), 1u);
 }
 

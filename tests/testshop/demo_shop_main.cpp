@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         std::vector<kavri::test::ShopOrder> orders = kavri::test::makeOrderHistory(history);
         // A shop text that a spreadsheet would take for a formula: imported as the README says, it
         // stays text.
-        orders.front().positions.front().push_back({"99-4711", "=HYPERLINK(\"https://kavri.example/aktion\";\"Aktion Klingel\")",
+        orders.front().positions.front().push_back({"99-4711",
+                                                    "=HYPERLINK(\"https://kavri.example/aktion\";\"Aktion Klingel\")",
                                                     "silber", "", 2, 2, 0, 0, 0, "4,99 EUR"});
         shop.setOrders(orders);
 

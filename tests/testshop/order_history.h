@@ -11,9 +11,9 @@
 namespace kavri::test {
 
 struct HistoryOptions {
-    Date newest;             // date of the newest order
+    Date newest;  // date of the newest order
     int orders = 60;
-    int daysBetween = 9;     // on average, between two orders
+    int daysBetween = 9;  // on average, between two orders
     int minArticles = 1;
     int maxArticles = 12;
     uint64_t seed = 4711;

@@ -49,18 +49,21 @@ std::string escapeHtml(const std::string& text) {
 
 std::string orderListPage(const std::vector<ShopOrder>& orders, int pageIndex) {
     std::string page = kHead;
-    page += "<h1>Auftragsverfolgung</h1>\n<form method=\"get\" action=\"/CustomerInfoOrdersTracking.action\">"
-            "<select name=\"paramTimeFrame\"><option value=\"all\" selected>Alle</option></select></form>\n";
-    page += "<table id=\"order_tracking_info\" class=\"grid\">\n<thead><tr><th>Auftrags-Nr.</th><th>Datum</th>"
-            "<th>Status</th><th></th></tr></thead>\n<tbody>\n";
+    page +=
+        "<h1>Auftragsverfolgung</h1>\n<form method=\"get\" action=\"/CustomerInfoOrdersTracking.action\">"
+        "<select name=\"paramTimeFrame\"><option value=\"all\" selected>Alle</option></select></form>\n";
+    page +=
+        "<table id=\"order_tracking_info\" class=\"grid\">\n<thead><tr><th>Auftrags-Nr.</th><th>Datum</th>"
+        "<th>Status</th><th></th></tr></thead>\n<tbody>\n";
     for (const ShopOrder& order : orders) {
         page += "<tr class=\"order\">\n  ";
         appendCell(page, order.number);
         page += "\n  <td>";
         page += escapeHtml(order.date);
-        page += "</td>\n  <td>in Bearbeitung</td>\n  <td><form method=\"post\" "
-                "action=\"/CustomerInfoOrdersDetailTracking.action\"><input type=\"hidden\" name=\"auftrag_nr\" "
-                "value=\"";
+        page +=
+            "</td>\n  <td>in Bearbeitung</td>\n  <td><form method=\"post\" "
+            "action=\"/CustomerInfoOrdersDetailTracking.action\"><input type=\"hidden\" name=\"auftrag_nr\" "
+            "value=\"";
         page += escapeHtml(order.number);
         page += "\"><button name=\"order.button.select\" value=\"Anzeigen\">Anzeigen</button></form></td>\n</tr>\n";
     }
@@ -77,14 +80,17 @@ std::string orderDetailPage(const ShopOrder& order) {
             "12345 Musterstadt</td></tr></table>\n";
     for (std::size_t t = 0; t < order.positions.size(); ++t) {
         page += "<h2>Lieferung " + std::to_string(t + 1) + "</h2>\n";
-        page += "<table id=\"order_tracking_pos_" + std::to_string(t + 1) + "\" class=\"grid\">\n<thead><tr>"
+        page += "<table id=\"order_tracking_pos_" + std::to_string(t + 1) +
+                "\" class=\"grid\">\n<thead><tr>"
                 "<th>Art.-Nr.</th><th>Bezeichnung</th><th>Farbe</th><th>Gr&ouml;&szlig;e</th><th>Bestellt</th>"
                 "<th>Offen</th><th>Geliefert</th><th>Fakturiert</th><th>Storniert</th><th>EK-Preis</th>"
                 "<th>Info</th></tr></thead>\n<tbody>\n";
         for (const ShopArticle& article : order.positions[t]) {
             const std::string number = escapeHtml(article.number);
-            page += "<tr class=\"position\" data-artnr=\"" + number + "\">\n  <td class=\"artnr\">"
-                    "<a href=\"/ItemDetail.action?artNr=" + number + "\" title=\"Artikel anzeigen\">" + number +
+            page += "<tr class=\"position\" data-artnr=\"" + number +
+                    "\">\n  <td class=\"artnr\">"
+                    "<a href=\"/ItemDetail.action?artNr=" +
+                    number + "\" title=\"Artikel anzeigen\">" + number +
                     "</a></td>\n  <td class=\"description\">\n    <img src=\"/static/thumbs/" + number +
                     ".jpg\" alt=\"\" width=\"32\" height=\"32\">\n    ";
             page += escapeHtml(article.description);
@@ -96,9 +102,11 @@ std::string orderDetailPage(const ShopOrder& order) {
             }
             page += "\n  <td class=\"price\">";
             page += escapeHtml(article.price);
-            page += "</td>\n  <td class=\"actions\"><a href=\"#\" onclick=\"track('pos');return false;\">Details</a>"
-                    "<form method=\"post\" action=\"/Complaint.action\"><input type=\"hidden\" name=\"artNr\" "
-                    "value=\"" + number + "\"><button type=\"submit\">Reklamieren</button></form></td>\n</tr>\n";
+            page +=
+                "</td>\n  <td class=\"actions\"><a href=\"#\" onclick=\"track('pos');return false;\">Details</a>"
+                "<form method=\"post\" action=\"/Complaint.action\"><input type=\"hidden\" name=\"artNr\" "
+                "value=\"" +
+                number + "\"><button type=\"submit\">Reklamieren</button></form></td>\n</tr>\n";
         }
         page += "</tbody>\n<tfoot><tr><td colspan=\"11\">Alle Preise zzgl. MwSt.</td></tr></tfoot>\n</table>\n";
     }

@@ -45,8 +45,7 @@ std::string decodeFormText(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
+        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -136,7 +135,8 @@ TestCa keptCa(const std::string& folder) {
     const std::filesystem::path certificate = std::filesystem::path(folder) / "ca.pem";
     const std::filesystem::path key = std::filesystem::path(folder) / "ca-key.pem";
     const auto read = [](const std::filesystem::path& path) { return readWholeFile(path).value_or(""); };
-    if (std::filesystem::exists(certificate) && std::filesystem::exists(key)) return TestCa(read(certificate), read(key));
+    if (std::filesystem::exists(certificate) && std::filesystem::exists(key))
+        return TestCa(read(certificate), read(key));
     TestCa ca;
     std::filesystem::create_directories(folder);
     std::ofstream(certificate) << ca.pem();
@@ -231,9 +231,8 @@ bool TestShop::Impl::waitUnlessStopped(std::chrono::milliseconds delay) {
 bool TestShop::Impl::hasSession(const ShopRequest& request) const {
     const std::string cookies = request.header("Cookie");
     std::lock_guard guard(lock);
-    return std::any_of(sessions.begin(), sessions.end(), [&](const std::string& id) {
-        return cookies.find("JSESSIONID=" + id) != std::string::npos;
-    });
+    return std::any_of(sessions.begin(), sessions.end(),
+                       [&](const std::string& id) { return cookies.find("JSESSIONID=" + id) != std::string::npos; });
 }
 
 ShopAnswer TestShop::Impl::answer(const ShopRequest& request) {
@@ -269,8 +268,7 @@ ShopAnswer TestShop::Impl::answer(const ShopRequest& request) {
         const std::size_t page =
             index == std::string::npos ? 0 : std::strtoul(request.target.c_str() + index + 10, nullptr, 10);
         std::lock_guard guard(lock);
-        return ShopAnswer::page(page < listPages.size() ? listPages[page]
-                                                        : orderListPage({}, static_cast<int>(page)));
+        return ShopAnswer::page(page < listPages.size() ? listPages[page] : orderListPage({}, static_cast<int>(page)));
     }
     if (request.method == "POST" && path == "/CustomerInfoOrdersDetailTracking.action") {
         const std::string number = decodeForm(request.body)["auftrag_nr"];
@@ -313,12 +311,11 @@ void TestShop::Impl::serve(const httplib::Request& request, httplib::Response& r
         response.set_content(gzipCompress(reply.body), "application/octet-stream");
     } else if (reply.breakOffAfter) {
         const std::size_t sent = std::min(*reply.breakOffAfter, reply.body.size());
-        response.set_content_provider(
-            reply.body.size(), reply.contentType,
-            [body = reply.body, sent](size_t, size_t, httplib::DataSink& sink) {
-                sink.write(body.data(), sent);
-                return false;  // drops the connection
-            });
+        response.set_content_provider(reply.body.size(), reply.contentType,
+                                      [body = reply.body, sent](size_t, size_t, httplib::DataSink& sink) {
+                                          sink.write(body.data(), sent);
+                                          return false;  // drops the connection
+                                      });
     } else {
         response.set_content(reply.body, reply.contentType);
     }

@@ -59,8 +59,8 @@ public:
     struct Options {
         std::vector<std::string> certificateNames{"IP:127.0.0.1", "DNS:localhost"};
         std::string host = "127.0.0.1";
-        int port = 0;     // 0: any free port
-        bool tls = true;  // false: plain http, for tests of redirects that leave HTTPS
+        int port = 0;                              // 0: any free port
+        bool tls = true;                           // false: plain http, for tests of redirects that leave HTTPS
         std::chrono::milliseconds answerDelay{0};  // added before every answer, as a distant shop would
         // A folder that keeps the CA between runs (ca.pem, ca-key.pem; made when missing), so that
         // a program built to trust it keeps doing so. Empty: a fresh CA for each shop.
