@@ -415,7 +415,7 @@ void PageWorker::send(PageKind kind, const std::string& page) {
                                                               static_cast<std::int64_t>(page.size() >> 10) / 1024);
     d.deadline = Clock::now() + d.allowed;
     if (page.size() > std::numeric_limits<std::uint32_t>::max()) {
-        d.refusal = pageOutputRefusal(page.size());
+        d.refusal = "Seite zu groß (" + std::to_string(page.size()) + " Bytes)";
         return;
     }
     const auto header = encodeFrameHeader(static_cast<std::uint8_t>(kind), static_cast<std::uint32_t>(page.size()));
