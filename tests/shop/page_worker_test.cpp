@@ -169,6 +169,40 @@ TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
+TEST(PageWorker, RefusesRealPagesThatCostTooMuch) {
+    const auto repeat = [](const std::string& piece, std::size_t bytes) {
+        std::string out;
+        while (out.size() < bytes) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string page;
+        std::chrono::milliseconds time;
+        std::string refusal;  // empty: any refusal of a worker that died
+    };
+    // Each position table's rows are those of every table nested in it as well.
+    const std::string rowsThatMultiply =
+        repeat("<table id=\"order_tracking_pos_1\"><tbody><tr>" + repeat("<td>1", 50), 100'000);
+    const Case cases[] = {
+        {"nesting that takes the tree builder minutes", repeat("<div>", 2'000'000), std::chrono::seconds(1),
+         "Lesen dauerte zu lange (mehr als 1,0 s)"},
+        {"rows that multiply", rowsThatMultiply, std::chrono::seconds(30), pageOutputRefusal(rowsThatMultiply.size())},
+        {"cells beyond the memory limit", "<table>" + repeat("<tr><td>1</td><td>2,50</td></tr>", 8'000'000),
+         std::chrono::seconds(30), kAddressSanitizer ? "" : "Seite zu groß: Lesen braucht mehr als 64 MiB Speicher"},
+    };
+    for (const Case& c : cases) {
+        PageWorker worker(readPageCells, {c.time, std::chrono::milliseconds(0), 64u << 20});
+        const std::string refusal = worker.read(PageKind::OrderDetails, c.page).refusal;
+        if (c.refusal.empty()) {
+            EXPECT_THAT(refusal, StartsWith("Seite nicht lesbar: Leseprozess")) << c.name;
+        } else {
+            EXPECT_EQ(refusal, c.refusal) << c.name;
+        }
+        EXPECT_THAT(worker.read(PageKind::OrderList, kListPage).cells, ElementsAre("A-1", "05.01.25", "A-2", ""));
+    }
+}
+
 // Tries what a page must never make the worker do, and tells the outcome as its cells.
 std::optional<std::vector<std::string>> probingReader(PageKind, std::string page) {
     if (page == "socket") {
