@@ -99,6 +99,7 @@ void BM_DetailPage_ReadCells(benchmark::State& state) {
     for (auto _ : state) {
         records =
             orderRecords(readPageCells(PageKind::OrderDetails, detailPage()).value(), {"4711", "02.03.26"}, "alle")
+                .value()
                 .size();
         benchmark::DoNotOptimize(records);
     }

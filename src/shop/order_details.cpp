@@ -21,25 +21,26 @@ void writeOrder(PageWorker& worker, CsvWriter& csvFile, const LineSink& lines, s
                 const Reading& reading) {
     const PageReading page = worker.receive();
     std::string refusal = page.refusal;
-    std::vector<CsvRecord> records;
+    std::optional<std::vector<CsvRecord>> records;
     if (refusal.empty()) {
-        records = orderRecords(page.cells, *reading.order, listType);
-        std::size_t size = 0;
-        for (const CsvRecord& record : records) size += csvRecordSize(record);
-        if (size > pageOutputLimit(reading.pageBytes)) refusal = pageOutputRefusal(reading.pageBytes);
+        // The number and date from the list go into every record: the page's limit holds for the CSV too.
+        records = orderRecords(page.cells, *reading.order, listType, pageOutputLimit(reading.pageBytes));
+        if (!records) refusal = pageOutputRefusal(reading.pageBytes);
     }
     if (!refusal.empty()) {
         lines("Auftrag " + reading.order->nr + " übersprungen: " + refusal);
         return;
     }
-    for (const CsvRecord& record : records) csvFile.write(record);
+    for (const CsvRecord& record : *records) csvFile.write(record);
 }
 
 }  // namespace
 
-std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells, const ListedOrder& order,
-                                    std::string_view listType) {
+std::optional<std::vector<CsvRecord>> orderRecords(const std::vector<std::string>& articleCells,
+                                                   const ListedOrder& order, std::string_view listType,
+                                                   std::size_t limit) {
     std::vector<CsvRecord> records;
+    std::size_t size = 0;
     for (std::size_t row = 0; row + kArticleCells <= articleCells.size(); row += kArticleCells) {
         const std::string* cell = &articleCells[row];
         const std::string& menge = cell[4];
@@ -47,6 +48,8 @@ std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells
         const std::string preis = extractNumber(cell[9]);
         records.push_back({order.nr, order.date, cell[0], cell[1], cell[2], cell[3], menge, cell[5], cell[6], cell[7],
                            cell[8], preis, calculateTotal(menge, preis)});
+        size += csvRecordSize(records.back());
+        if (size > limit) return std::nullopt;
     }
     return records;
 }

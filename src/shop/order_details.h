@@ -2,6 +2,8 @@
 // The orders' detail pages turned into CSV records.
 #pragma once
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +22,11 @@ struct ListedOrder {
 };
 
 // The records of an order from the cells of its article rows (kArticleCells to a row); in the mode
-// "offen" without the fully delivered ones.
-[[nodiscard]] std::vector<CsvRecord> orderRecords(const std::vector<std::string>& articleCells,
-                                                  const ListedOrder& order, std::string_view listType);
+// "offen" without the fully delivered ones. Nothing when they would take more than `limit` bytes of
+// CSV.
+[[nodiscard]] std::optional<std::vector<CsvRecord>> orderRecords(
+    const std::vector<std::string>& articleCells, const ListedOrder& order, std::string_view listType,
+    std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Announces each order, asks the shop for its detail page and appends its records to `csvFile`, in
 // the order given. The worker reads one order's page while the next one's is being fetched. A page

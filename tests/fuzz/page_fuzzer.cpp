@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (const auto cells = kavri::readPageCells(kavri::PageKind::OrderDetails, bytes)) {
         for (const char* mode : {"alle", "offen"}) {
-            for (const kavri::CsvRecord& record : kavri::orderRecords(*cells, {"1", "01.01.25"}, mode)) {
-                (void)kavri::csvRecordSize(record);
-            }
+            (void)kavri::orderRecords(*cells, {"1", "01.01.25"}, mode, kavri::pageOutputLimit(bytes.size()));
         }
     }
     if (const auto cells = kavri::readPageCells(kavri::PageKind::OrderList, bytes)) {

@@ -21,7 +21,7 @@ std::string row(const std::string& article, const std::string& ordered = "2", co
 std::vector<CsvRecord> records(const std::string& html, std::string_view listType = "alle") {
     const auto cells = readPageCells(PageKind::OrderDetails, html);
     EXPECT_TRUE(cells.has_value());
-    return orderRecords(cells.value_or(std::vector<std::string>{}), {"4711", "05.01.25"}, listType);
+    return orderRecords(cells.value_or(std::vector<std::string>{}), {"4711", "05.01.25"}, listType).value();
 }
 
 // The article numbers of the records read from `html` in mode `listType`.
@@ -90,6 +90,18 @@ TEST(OrderDetails, InModeOffenSkipsFullyDeliveredRows) {
                              row("negative", "-1", "-2") + "</table>";
     EXPECT_THAT(articles(html, "offen"), ElementsAre("open", "negative"));
     EXPECT_EQ(articles(html, "alle").size(), 6u);
+}
+
+TEST(OrderDetails, StopsWhereTheRecordsPassTheirLimit) {
+    // A long order number from the list goes into every record of the order.
+    const std::vector<std::string> tenRows =
+        readPageCells(PageKind::OrderDetails, "<table id=\"order_tracking_pos_1\">" + row("A") + row("B") + row("C") +
+                                                  row("D") + row("E") + row("F") + row("G") + row("H") + row("I") +
+                                                  row("J") + "</table>")
+            .value();
+    const ListedOrder longNumber{std::string(1000, '9'), "05.01.25"};
+    EXPECT_EQ(orderRecords(tenRows, longNumber, "alle", 20'000).value().size(), 10u);
+    EXPECT_FALSE(orderRecords(tenRows, longNumber, "alle", 5'000).has_value());
 }
 
 TEST(OrderDetails, KeepsScriptTextAndWindowsCharactersOfACell) {
