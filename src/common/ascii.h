@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Letter case of ASCII only, as protocols and markup use it; independent of the process locale.
+// ASCII digits and letter case, as protocols, markup and number formats use them; independent of
+// the process locale.
 #pragma once
 
 #include <algorithm>
 #include <string_view>
 
 namespace kavri {
+
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a hexadecimal digit in either case; -1 for any other character.
+constexpr int hexDigitValue(char c) {
+    if (isAsciiDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/fd_io.h"
 #include "common/files.h"
 #include "common/unicode.h"
@@ -110,15 +111,13 @@ std::string replaceInvalidUtf8(const std::string& text) {
     return out;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The length of the JSON number at `at` ("-"? ("0" | [1-9][0-9]*) ("." [0-9]+)? ([eE] [+-]? [0-9]+)?),
 // as far as it goes; 0 when none starts there.
 std::size_t numberLength(std::string_view text, std::size_t at) {
     const std::size_t start = at;
     const auto digits = [&] {
         const std::size_t first = at;
-        while (at < text.size() && isDigit(text[at])) ++at;
+        while (at < text.size() && isAsciiDigit(text[at])) ++at;
         return at > first;
     };
     if (at < text.size() && text[at] == '-') ++at;
@@ -127,14 +126,14 @@ std::size_t numberLength(std::string_view text, std::size_t at) {
     } else if (!digits()) {
         return 0;
     }
-    if (at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) {
+    if (at + 1 < text.size() && text[at] == '.' && isAsciiDigit(text[at + 1])) {
         ++at;
         digits();
     }
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         std::size_t exponent = at + 1;
         if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-        if (exponent < text.size() && isDigit(text[exponent])) {
+        if (exponent < text.size() && isAsciiDigit(text[exponent])) {
             at = exponent;
             digits();
         }
@@ -147,11 +146,7 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
     if (at + 4 > text.size()) return std::nullopt;
     unsigned value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const char c = text[i];
-        const int digit = isDigit(c)               ? c - '0'
-                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                   : -1;
+        const int digit = hexDigitValue(text[i]);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(digit);
     }
@@ -169,7 +164,7 @@ std::string withinReaderLimits(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const char c = text[at];
         if (!inString) {
-            const std::size_t number = c == '-' || isDigit(c) ? numberLength(text, at) : 0;
+            const std::size_t number = c == '-' || isAsciiDigit(c) ? numberLength(text, at) : 0;
             if (number > 0) {
                 out += '0';
                 at += number;

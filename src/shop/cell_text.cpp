@@ -16,9 +16,7 @@ namespace kavri {
 
 namespace {
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
 // Reads digits (of the base that `isDigit` tells) with single underscores between them into
 // `out`, at most one point among them when `point` is set. Gives the number of digits read.
@@ -75,14 +73,14 @@ std::optional<double> parseNumber(std::string_view text) {
         clean += "0x";
         at += 2;
     }
-    if (readDigits(text, at, clean, hex ? isHexDigit : isDecimalDigit, true, hex) == 0) return std::nullopt;
+    if (readDigits(text, at, clean, hex ? isHexDigit : isAsciiDigit, true, hex) == 0) return std::nullopt;
     const bool hasExponent =
         at < text.size() && (hex ? (text[at] == 'p' || text[at] == 'P') : (text[at] == 'e' || text[at] == 'E'));
     if (hex && !hasExponent) return std::nullopt;
     if (hasExponent) {
         clean += text[at++];
         if (at < text.size() && (text[at] == '+' || text[at] == '-')) clean += text[at++];
-        if (readDigits(text, at, clean, isDecimalDigit, false) == 0) return std::nullopt;
+        if (readDigits(text, at, clean, isAsciiDigit, false) == 0) return std::nullopt;
     }
     if (at != text.size()) return std::nullopt;
 
@@ -119,7 +117,7 @@ std::string stripText(std::string_view text) {
 
 std::string extractNumber(std::string_view text) {
     const std::string_view trimmed = trimUnicodeSpace(text);
-    const auto isNumberChar = [](char c) { return isDecimalDigit(c) || c == ',' || c == '.'; };
+    const auto isNumberChar = [](char c) { return isAsciiDigit(c) || c == ',' || c == '.'; };
     std::size_t start = 0;
     while (start < trimmed.size() && !isNumberChar(trimmed[start])) ++start;
     std::size_t end = start;
@@ -151,7 +149,7 @@ int64_t quantityValue(std::string_view text) {
     int64_t value = 0;
     bool saturated = false;
     for (; at < text.size(); ++at) {
-        if (!isDecimalDigit(text[at])) return 0;
+        if (!isAsciiDigit(text[at])) return 0;
         const int digit = text[at] - '0';
         if (saturated) continue;
         // Accumulate towards the sign so that the lowest value stays reachable.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_list.h"
 
+#include "common/ascii.h"
 #include "shop/shop_addresses.h"
 
 namespace kavri {
@@ -8,7 +9,7 @@ namespace kavri {
 namespace {
 
 std::optional<int> twoDigits(std::string_view text) {
-    if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return std::nullopt;
+    if (text.size() != 2 || !isAsciiDigit(text[0]) || !isAsciiDigit(text[1])) return std::nullopt;
     return (text[0] - '0') * 10 + (text[1] - '0');
 }
 
