@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A whole export against the test shop, which runs in a child process so that this process and its
-// page worker hold nothing but the export: 20 list pages of 50 orders, one detail page each.
+// page worker hold nothing but the export: 20 list pages of 50 orders, one realistic detail page
+// each (60 to 85 KB: a heavy head, a mega menu, 24 to 56 positions).
 //
 // Usage: export_bench [orders (default 1000)] [delay added by the shop to every answer, ms (default 0)]
-//                     [requests-only: the same requests, but detail pages are not read, for the
-//                      floor that the shop and the connection set]
+//                     [mode: "requests-only" makes the same requests but reads no detail page, for
+//                      the floor that the shop and the connection set; "nested-tables" exports one
+//                      order whose 3.6 MB detail page nests twelve position tables of 3000 empty
+//                      rows each, for the memory that such a page costs the export and its worker]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,7 +43,7 @@ double cpuSeconds(int who) {
 
 // Runs the shop until the parent closes `stop`; tells the parent its address and CA on `ready`,
 // and at the end how many requests came over how many connections on `stats`.
-[[noreturn]] void serveShop(int orders, int delayMs, int ready, int stop, int stats) {
+[[noreturn]] void serveShop(int orders, int delayMs, bool nestedTables, int ready, int stop, int stats) {
     test::TestShop::Options options;
     options.answerDelay = std::chrono::milliseconds(delayMs);
     test::TestShop shop(options);
@@ -48,7 +51,14 @@ double cpuSeconds(int who) {
     test::HistoryOptions history;
     history.newest = {2026, 12, 1};
     history.orders = orders;
-    shop.setOrders(test::makeOrderHistory(history), 50);
+    history.minArticles = 24;
+    history.maxArticles = 56;
+    shop.setOrders(test::makeOrderHistory(history), 50, true);
+    if (nestedTables) {
+        const std::string nested = test::nestedPositionTablesPage(12, 3000);
+        shop.on("POST", "/CustomerInfoOrdersDetailTracking.action",
+                [nested](const test::ShopRequest&) { return test::ShopAnswer::page(nested); });
+    }
     const std::string info = shop.baseUrl() + "\n" + shop.caFile() + "\n";
     if (write(ready, info.data(), info.size()) < 0) std::_Exit(1);
     close(ready);
@@ -76,7 +86,9 @@ std::optional<std::vector<std::string>> listPagesOnly(PageKind kind, std::string
 int main(int argc, char** argv) {
     const int orders = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
-    const bool requestsOnly = argc > 3 && std::string(argv[3]) == "requests-only";
+    const std::string mode = argc > 3 ? argv[3] : "";
+    const bool requestsOnly = mode == "requests-only";
+    const bool nestedTables = mode == "nested-tables";
 
     int ready[2];
     int stop[2];
@@ -87,7 +99,7 @@ int main(int argc, char** argv) {
         close(ready[0]);
         close(stop[1]);
         close(stats[0]);
-        serveShop(orders, delayMs, ready[1], stop[0], stats[1]);
+        serveShop(orders, delayMs, nestedTables, ready[1], stop[0], stats[1]);
     }
     close(ready[1]);
     close(stop[0]);

@@ -17,44 +17,13 @@ namespace {
 
 using namespace kavri;
 
-std::string repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
-// What a shop's page carries besides the order: scripts, styles, a mega menu, a tracking pixel.
-std::string heavyHead() {
-    return "<script>\n" +
-           repeat(
-               "  window.shop = window.shop || {}; shop.track = function (e, d) { if (e && d.length < 3) "
-               "{ (window.dataLayer = window.dataLayer || []).push({event: e, data: d}); } };\n",
-               120) +
-           "</script>\n<style>\n" +
-           repeat("  .nav ul li a:hover, .grid td.price { color: #c00; padding: 2px 6px; }\n", 80) +
-           "</style>\n<noscript><img src=\"/pixel.gif?js=0\" alt=\"\"></noscript>\n";
-}
-
-std::string navigation() {
-    std::string menu = "<ul class=\"mega\">";
-    for (int group = 0; group < 12; ++group) {
-        menu += "<li><a href=\"/Group.action?id=" + std::to_string(group) + "\">Gruppe " + std::to_string(group) +
-                "</a><ul>" + repeat("<li><a href=\"/Item.action\" title=\"Artikel\">Artikel</a></li>", 20) +
-                "</ul></li>";
-    }
-    return menu + "</ul>\n";
-}
-
 const std::string& detailPage() {
     static const std::string page = [] {
         test::HistoryOptions options;
         options.newest = {2026, 3, 2};
         options.orders = 1;
         options.minArticles = options.maxArticles = 45;
-        std::string html = test::orderDetailPage(test::makeOrderHistory(options).front());
-        html.insert(html.find("</head>"), heavyHead());
-        html.insert(html.find("<div id=\"content\">"), navigation());
-        return html;
+        return test::withShopChrome(test::orderDetailPage(test::makeOrderHistory(options).front()));
     }();
     return page;
 }

@@ -24,6 +24,12 @@ const char* kFoot =
     "<td>AGB</td></tr></table>\n<!-- <table id=\"order_tracking_pos_hidden\"><tr><td>x</td></tr></table> -->\n"
     "</div>\n<script src=\"/static/shop.js\"></script>\n</body>\n</html>\n";
 
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 void appendCell(std::string& out, const std::string& text) {
     out += "<td>";
     out += escapeHtml(text);
@@ -117,6 +123,42 @@ std::string orderDetailPage(const ShopOrder& order) {
 std::string unknownOrderPage(const std::string& number) {
     return std::string(kHead) + "<h1>Auftrag " + escapeHtml(number) +
            "</h1>\n<p class=\"error\">Zu dieser Auftragsnummer liegen keine Daten vor.</p>\n" + kFoot;
+}
+
+std::string withShopChrome(std::string page) {
+    const std::string head =
+        "<script>\n" +
+        repeat(
+            "  window.shop = window.shop || {}; shop.track = function (e, d) { if (e && d.length < 3) "
+            "{ (window.dataLayer = window.dataLayer || []).push({event: e, data: d}); } };\n",
+            120) +
+        "</script>\n<style>\n" +
+        repeat("  .nav ul li a:hover, .grid td.price { color: #c00; padding: 2px 6px; }\n", 80) +
+        "</style>\n<noscript><img src=\"/pixel.gif?js=0\" alt=\"\"></noscript>\n";
+    std::string menu = "<ul class=\"mega\">";
+    for (int group = 0; group < 12; ++group) {
+        menu += "<li><a href=\"/Group.action?id=" + std::to_string(group) + "\">Gruppe " + std::to_string(group) +
+                "</a><ul>" + repeat("<li><a href=\"/Item.action\" title=\"Artikel\">Artikel</a></li>", 20) +
+                "</ul></li>";
+    }
+    menu += "</ul>\n";
+    page.insert(page.find("</head>"), head);
+    page.insert(page.find("<div id=\"content\">"), menu);
+    return page;
+}
+
+std::string nestedPositionTablesPage(int depth, int rows) {
+    const std::string emptyRow = "<tr>" + repeat("<td></td>", 10) + "</tr>";
+    std::string page = kHead;
+    for (int level = 1; level <= depth; ++level) {
+        page += "<table id=\"order_tracking_pos_" + std::to_string(level) + "\"><tbody>" + repeat(emptyRow, rows);
+        if (level < depth) page += "<tr><td>";
+    }
+    for (int level = depth; level >= 1; --level) {
+        page += "</tbody></table>";
+        if (level > 1) page += "</td></tr>";
+    }
+    return page + kFoot;
 }
 
 }  // namespace kavri::test

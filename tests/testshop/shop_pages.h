@@ -35,4 +35,12 @@ struct ShopOrder {
 // What the shop shows for an order number it does not know.
 [[nodiscard]] std::string unknownOrderPage(const std::string& number);
 
+// `page` with what a real shop's pages carry besides the order: a heavy head of scripts and styles,
+// a tracking pixel and a mega menu. A detail page of 45 positions comes to about 76 KB.
+[[nodiscard]] std::string withShopChrome(std::string page);
+
+// A detail page of position tables nested `depth` deep, each with `rows` rows of ten empty cells:
+// every table's rows are read once for itself and once for each table around it.
+[[nodiscard]] std::string nestedPositionTablesPage(int depth, int rows);
+
 }  // namespace kavri::test

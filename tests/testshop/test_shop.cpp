@@ -337,7 +337,7 @@ void TestShop::addAccount(const std::string& user, const std::string& password) 
     impl_->accounts[user] = password;
 }
 
-void TestShop::setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize) {
+void TestShop::setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize, bool chrome) {
     std::vector<std::string> listPages;
     std::map<std::string, std::string> detailPages;
     for (std::size_t first = 0; first < orders.size(); first += pageSize) {
@@ -345,7 +345,9 @@ void TestShop::setOrders(const std::vector<ShopOrder>& orders, std::size_t pageS
         listPages.push_back(orderListPage({orders.begin() + static_cast<std::ptrdiff_t>(first), end},
                                           static_cast<int>(listPages.size())));
     }
-    for (const ShopOrder& order : orders) detailPages[order.number] = orderDetailPage(order);
+    for (const ShopOrder& order : orders) {
+        detailPages[order.number] = chrome ? withShopChrome(orderDetailPage(order)) : orderDetailPage(order);
+    }
     std::lock_guard guard(impl_->lock);
     impl_->listPages = std::move(listPages);
     impl_->detailPages = std::move(detailPages);

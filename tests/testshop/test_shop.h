@@ -79,8 +79,9 @@ public:
 
     void addAccount(const std::string& user, const std::string& password);
     // The order history behind the list pages (newest first, `pageSize` orders a page) and the
-    // detail form. Pages are rendered once, here.
-    void setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize = 50);
+    // detail form. Pages are rendered once, here; with `chrome`, detail pages carry what a real
+    // shop's do besides the order (withShopChrome).
+    void setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize = 50, bool chrome = false);
     // Replaces the shop's own answer for a method and path (without query).
     void on(const std::string& method, const std::string& path, ShopHandler handler);
 
