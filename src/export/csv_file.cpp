@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,12 @@ CsvFile::Placed CsvFile::replace() { return place(true); }
 CsvFile::Placed CsvFile::placeUnlessTaken() { return place(false); }
 
 CsvFile::Placed CsvFile::place(bool overEarlier) {
+    // A file that replaces an earlier one keeps who may read it: a file the dealer made private stays so.
+    struct stat earlier {};
+    if (overEarlier && ::fstatat(AT_FDCWD, name_.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(earlier.st_mode)) {
+        ::fchmod(file_.get(), earlier.st_mode & 0777);
+    }
     file_.close();
     const char* from = temporaryName_.c_str();
     const char* to = name_.c_str();

@@ -40,7 +40,7 @@ public:
         KeptEarlier,  // an earlier file of that name stays; the new one is removed
         Failed,       // still under its temporary name; error() says why
     };
-    // Moves the file to its name, over an earlier file of that name.
+    // Moves the file to its name, over an earlier file of that name, whose permission bits it takes.
     [[nodiscard]] Placed replace();
     // Moves the file to its name only where no file of that name exists; otherwise removes it.
     [[nodiscard]] Placed placeUnlessTaken();

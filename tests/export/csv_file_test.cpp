@@ -20,6 +20,12 @@ TEST(CsvFileName, CarriesTheDateAndTheMode) {
     EXPECT_EQ(csvFileName({2026, 12, 1}, "alle"), "kavri-orders-2026-12-01-alle.csv");
 }
 
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 class CsvFileTest : public ::testing::Test {
 protected:
     std::vector<std::string> files() const {
@@ -72,6 +78,26 @@ TEST_F(CsvFileTest, ReplacesAnEarlierFileOnlyWhenAskedTo) {
     EXPECT_EQ(test::readFile(name), "first");
 }
 
+TEST_F(CsvFileTest, AReplacedFileKeepsItsPermissionBits) {
+    const mode_t previous = umask(022);
+    struct Case {
+        mode_t earlier;  // 0: no earlier file
+        mode_t expected;
+    };
+    for (const Case c : {Case{0600, 0600}, Case{0640, 0640}, Case{0, 0644}}) {
+        std::filesystem::remove(name);
+        if (c.earlier != 0) {
+            test::writeFile(name, "earlier");
+            ASSERT_EQ(chmod(name.c_str(), c.earlier), 0);
+        }
+        EXPECT_EQ(written("new")->replace(), CsvFile::Placed::Replaced);
+        struct stat info {};
+        ASSERT_EQ(stat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.earlier;
+    }
+    umask(previous);
+}
+
 TEST_F(CsvFileTest, AFileNeverPutInPlaceGoesAway) {
     test::writeFile(name, "earlier");
     written("abandoned");
@@ -81,10 +107,14 @@ TEST_F(CsvFileTest, AFileNeverPutInPlaceGoesAway) {
 
 TEST_F(CsvFileTest, ASymbolicLinkUnderTheNameIsReplacedNotFollowed) {
     test::writeFile(dir.path() / "target", "elsewhere");
+    ASSERT_EQ(chmod((dir.path() / "target").c_str(), 0600), 0);
     std::filesystem::create_symlink(dir.path() / "target", name);
     EXPECT_EQ(written("new")->replace(), CsvFile::Placed::Replaced);
     EXPECT_FALSE(std::filesystem::is_symlink(name));
     EXPECT_EQ(test::readFile(dir.path() / "target"), "elsewhere");
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~currentUmask()) << "the link's target does not lend its bits";
 }
 
 TEST(CsvFile, ReportsWhyItCouldNotBeCreated) {
