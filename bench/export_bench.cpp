@@ -20,9 +20,8 @@
 #include <set>
 #include <string>
 
-#include "common/list_type.h"
 #include "shop/login.h"
-#include "shop/order_list.h"
+#include "shop/order_crawl.h"
 #include "testshop/order_history.h"
 #include "testshop/test_shop.h"
 
@@ -75,12 +74,6 @@ double cpuSeconds(int who) {
     std::_Exit(0);
 }
 
-// Reads the list pages, for the orders to ask for, and leaves the detail pages unread.
-std::optional<std::vector<std::string>> listPagesOnly(PageKind kind, std::string page) {
-    if (kind == PageKind::OrderList) return readPageCells(kind, std::move(page));
-    return std::vector<std::string>{};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,12 +112,14 @@ int main(int argc, char** argv) {
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
     {
         // Made after the shop's fork, so that the shop holds none of its descriptors.
-        PageWorker worker(requestsOnly ? PageReader(listPagesOnly) : PageReader(readPageCells));
+        PageWorker worker(requestsOnly ? KAVRI_LIST_ONLY_READER : KAVRI_PAGE_READER);
         Session client(options);
         CsvWriter csv(devNull);
         const LineSink discard = [](std::string_view) {};
         if (!login(client, discard, "bench", "bench")) return 1;
-        fetchOrders(client, worker, csv, discard, 1970, kListTypeAll);
+        OrderCrawl crawl(
+            client, worker, [&](const CsvRecord& record) { csv.write(record); }, discard, 1970, false);
+        crawl.fetchOrders();
         csv.flush();
     }
     // The page worker has been reaped; the shop has not.

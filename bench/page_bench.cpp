@@ -7,10 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "page_worker/page_worker.h"
+#include "pages/page.h"
+#include "pages/page_reading.h"
 #include "shop/order_details.h"
 #include "shop/order_list.h"
-#include "shop/page.h"
-#include "shop/page_worker.h"
 #include "testshop/order_history.h"
 
 namespace {
@@ -62,14 +63,15 @@ void BM_DetailPage_PageParse(benchmark::State& state) {
     perPage(state, detailPage());
 }
 
-// What the worker does with a page: parse and read the cells.
-void BM_DetailPage_ReadCells(benchmark::State& state) {
+// What the reader does with a page (parse it and encode its rows), and the export with the rows.
+void BM_DetailPage_ReadRows(benchmark::State& state) {
     std::size_t records = 0;
     for (auto _ : state) {
-        records =
-            orderRecords(readPageCells(PageKind::OrderDetails, detailPage()).value(), {"4711", "02.03.26"}, "alle")
-                .value()
-                .size();
+        const std::string rows =
+            readPage(PageKind::OrderDetails, detailPage(), pageOutputLimit(detailPage().size())).value();
+        records = 0;
+        orderRecords(EncodedRows<ArticleRow>::check(rows).value(), {"4711", "02.03.26"}, false,
+                     [&](const CsvRecord&) { ++records; });
         benchmark::DoNotOptimize(records);
     }
     perPage(state, detailPage());
@@ -78,25 +80,34 @@ void BM_DetailPage_ReadCells(benchmark::State& state) {
 
 // The same through the page worker: over the pipes and back, checked.
 void BM_DetailPage_Worker(benchmark::State& state) {
-    static PageWorker worker;
-    for (auto _ : state) benchmark::DoNotOptimize(worker.read(PageKind::OrderDetails, detailPage()).cells.size());
+    static PageWorker worker(KAVRI_PAGE_READER);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(worker
+                                     .read(static_cast<std::uint8_t>(PageKind::OrderDetails), detailPage(),
+                                           pageOutputLimit(detailPage().size()))
+                                     .payload.size());
+    }
     perPage(state, detailPage());
 }
 
 void BM_ListPage_GumboWithMalloc(benchmark::State& state) { gumboWithMalloc(state, listPage()); }
 
-void BM_ListPage_ReadCells(benchmark::State& state) {
+void BM_ListPage_ReadRows(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(parseOrderList(readPageCells(PageKind::OrderList, listPage()).value(), 2000));
+        const std::string rows = readPage(PageKind::OrderList, listPage(), pageOutputLimit(listPage().size())).value();
+        int orders = 0;
+        benchmark::DoNotOptimize(
+            parseOrderList(EncodedRows<ListRow>::check(rows).value(), 2000, [&](const ListedOrder&) { ++orders; }));
+        benchmark::DoNotOptimize(orders);
     }
     perPage(state, listPage());
 }
 
 BENCHMARK(BM_DetailPage_GumboWithMalloc);
 BENCHMARK(BM_DetailPage_PageParse);
-BENCHMARK(BM_DetailPage_ReadCells);
+BENCHMARK(BM_DetailPage_ReadRows);
 BENCHMARK(BM_DetailPage_Worker)->UseRealTime();
 BENCHMARK(BM_ListPage_GumboWithMalloc);
-BENCHMARK(BM_ListPage_ReadCells);
+BENCHMARK(BM_ListPage_ReadRows);
 
 }  // namespace

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "shop/page_worker.h"
+#include "pages/page_rows.h"
+#include "shop/page_refusal.h"
 
 namespace {
 
@@ -65,13 +66,14 @@ Outcome readInChild(const Hostile& hostile) {
     if (child == 0) {
         Outcome outcome{};
         {
-            PageWorker worker;
+            PageWorker worker(KAVRI_PAGE_READER);
             const auto start = std::chrono::steady_clock::now();
-            const PageReading reading = worker.read(hostile.kind, hostile.page);
+            const WorkerReply reply = worker.read(static_cast<std::uint8_t>(hostile.kind), hostile.page,
+                                                  pageOutputLimit(hostile.page.size()));
             outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::snprintf(outcome.refusal, sizeof outcome.refusal, "%s",
-                          reading.refusal.empty() ? ("read: " + std::to_string(reading.cells.size()) + " cells").c_str()
-                                                  : reading.refusal.c_str());
+                          reply.refusal ? refusalText(*reply.refusal).c_str()
+                                        : ("read: " + std::to_string(reply.payload.size()) + " bytes of rows").c_str());
         }
         rusage workers{};
         getrusage(RUSAGE_CHILDREN, &workers);  // the spawner and its workers, all reaped by now
@@ -91,8 +93,8 @@ Outcome readInChild(const Hostile& hostile) {
 
 int main() {
     const PageWorkerLimits limits;
-    std::printf("deadline %lld ms + %lld ms per MiB, memory %zu MiB\n\n",
-                static_cast<long long>(limits.baseTime.count()), static_cast<long long>(limits.timePerMiB.count()),
+    std::printf("CPU time %lld ms + %lld ms per MiB, memory %zu MiB\n\n",
+                static_cast<long long>(limits.cpuTime.count()), static_cast<long long>(limits.cpuTimePerMiB.count()),
                 limits.memoryBytes >> 20);
     std::printf("%-55s %8s %9s %10s  %s\n", "page", "MB", "seconds", "peak MB", "outcome");
     for (const Hostile& hostile : hostilePages()) {

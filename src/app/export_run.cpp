@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "app/interrupt_guard.h"
+#include "common/list_type.h"
 #include "export/csv_file.h"
 #include "export/csv_writer.h"
 #include "shop/login.h"
-#include "shop/order_list.h"
+#include "shop/order_crawl.h"
 
 namespace kavri {
 
@@ -29,6 +30,22 @@ void placeCsvFile(CsvFile& file, const CsvWriter& writer, bool loggedIn, const L
         lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() +
               "); sie liegt unter " + file.temporaryName() + ".");
     }
+}
+
+// The run's last line, when it could not read everything it was shown.
+std::string skippedLine(const CrawlSummary& crawled) {
+    const auto counted = [](int count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    std::string skipped;
+    if (crawled.skippedListPages > 0) {
+        skipped = counted(crawled.skippedListPages, "Seite der Bestellliste", "Seiten der Bestellliste");
+    }
+    if (crawled.skippedOrders > 0) {
+        if (!skipped.empty()) skipped += " und ";
+        skipped += counted(crawled.skippedOrders, "Auftrag", "Aufträge");
+    }
+    return "Achtung: " + skipped + " übersprungen – die CSV-Datei ist unvollständig.";
 }
 
 }  // namespace
@@ -53,18 +70,27 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     if (file) {
         interrupt.arm(file.temporaryName(), file.name());
     } else {
+        interrupt.armWithoutFile();
         lines("Fehler beim Erstellen der CSV-Datei: " + file.error());
     }
 
     CsvWriter csvFile(file.fd());
     csvFile.write(kCsvHeader);
     const bool loggedIn = login(client, lines, username, password);
-    if (loggedIn) fetchOrders(client, pageWorker, csvFile, lines, untilYear, listType);
+    CrawlSummary crawled;
+    if (loggedIn) {
+        OrderCrawl crawl(
+            client, pageWorker, [&](const CsvRecord& record) { csvFile.write(record); }, lines, untilYear,
+            listType == kListTypeOpen);
+        crawled = crawl.fetchOrders();
+    }
     csvFile.flush();
 
-    if (!file) return;
-    interrupt.holdBack();
-    placeCsvFile(file, csvFile, loggedIn, lines);
+    if (file) {
+        interrupt.holdBack();
+        placeCsvFile(file, csvFile, loggedIn, lines);
+    }
+    if (crawled.skippedListPages > 0 || crawled.skippedOrders > 0) lines(skippedLine(crawled));
 }
 
 }  // namespace kavri

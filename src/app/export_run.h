@@ -8,8 +8,8 @@
 
 #include "common/console.h"
 #include "common/date.h"
+#include "page_worker/page_worker.h"
 #include "settings/run_inputs.h"
-#include "shop/page_worker.h"
 #include "shop/session.h"
 
 namespace kavri {

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 namespace kavri {
 
@@ -13,6 +16,8 @@ namespace {
 // What the handler needs, prepared beforehand: it may only make async-signal-safe calls.
 constexpr char kUnarmedLine[] = "Export abgebrochen.\n";
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 struct State {
     char temporaryName[4096];
     char armedLine[4096];
@@ -20,9 +25,16 @@ struct State {
     volatile std::sig_atomic_t armed;
     volatile std::sig_atomic_t holding;
     volatile std::sig_atomic_t heldSignal;
-    struct sigaction previousInt;
-    struct sigaction previousTerm;
+    struct sigaction previous[std::size(kSignals)];
+    sigset_t previousMask;
 };
+
+sigset_t guardedSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kSignals) sigaddset(&signals, signal);
+    return signals;
+}
 
 State& state() {
     static State instance{};
@@ -35,13 +47,13 @@ void onInterrupt(int signal) {
         s.heldSignal = signal;
         return;
     }
-    [[maybe_unused]] ssize_t written = 0;
-    if (s.armed) {
-        ::unlink(s.temporaryName);
-        written = ::write(STDOUT_FILENO, s.armedLine, s.armedLineLength);
-    } else {
-        written = ::write(STDOUT_FILENO, kUnarmedLine, sizeof kUnarmedLine - 1);
-    }
+    if (s.armed) ::unlink(s.temporaryName);
+    // The line may go to a terminal or a pipe that is gone: writing it must not raise SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    [[maybe_unused]] const ssize_t written = s.armed ? ::write(STDOUT_FILENO, s.armedLine, s.armedLineLength)
+                                                     : ::write(STDOUT_FILENO, kUnarmedLine, sizeof kUnarmedLine - 1);
     // End as the signal would have ended the process: the caller sees the signal in the status.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -56,20 +68,19 @@ InterruptGuard::InterruptGuard() {
     s.armed = 0;
     s.holding = 0;
     s.heldSignal = 0;
+    const sigset_t signals = guardedSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, &s.previousMask);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    ::sigaction(SIGINT, &action, &s.previousInt);
-    ::sigaction(SIGTERM, &action, &s.previousTerm);
+    action.sa_mask = signals;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &s.previous[i]);
 }
 
 InterruptGuard::~InterruptGuard() {
     State& s = state();
-    ::sigaction(SIGINT, &s.previousInt, nullptr);
-    ::sigaction(SIGTERM, &s.previousTerm, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &s.previous[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &s.previousMask, nullptr);
     if (s.heldSignal != 0) ::raise(s.heldSignal);
 }
 
@@ -77,11 +88,19 @@ void InterruptGuard::arm(const std::string& temporaryName, const std::string& fi
     State& s = state();
     const std::string line = "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " +
                              finalName + " bleibt unverändert.\n";
-    if (s.armed || temporaryName.size() >= sizeof s.temporaryName || line.size() > sizeof s.armedLine) return;
-    std::memcpy(s.temporaryName, temporaryName.c_str(), temporaryName.size() + 1);
-    std::memcpy(s.armedLine, line.data(), line.size());
-    s.armedLineLength = line.size();
-    s.armed = 1;
+    if (!s.armed && temporaryName.size() < sizeof s.temporaryName && line.size() <= sizeof s.armedLine) {
+        std::memcpy(s.temporaryName, temporaryName.c_str(), temporaryName.size() + 1);
+        std::memcpy(s.armedLine, line.data(), line.size());
+        s.armedLineLength = line.size();
+        s.armed = 1;
+    }
+    armWithoutFile();
+}
+
+void InterruptGuard::armWithoutFile() {
+    // Whatever the caller had blocked: during the run these signals are the guard's.
+    const sigset_t signals = guardedSignals();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 void InterruptGuard::holdBack() { state().holding = 1; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "export/csv_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/fd_io.h"
@@ -44,7 +45,10 @@ std::string encodeCsvField(std::string_view field) {
 
 std::size_t csvRecordSize(const CsvRecord& record) {
     std::size_t size = record.size();  // the separators and the line feed
-    for (const std::string& field : record) size += encodeCsvField(field).size();
+    for (const std::string& field : record) {
+        size += field.size();
+        if (fieldNeedsQuotes(field)) size += 2 + static_cast<std::size_t>(std::count(field.begin(), field.end(), '"'));
+    }
     return size;
 }
 

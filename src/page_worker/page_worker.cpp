@@ -1,76 +1,45 @@
 // SPDX-License-Identifier: MIT
-#include "shop/page_worker.h"
+#include "page_worker/page_worker.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <limits>
-#include <new>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
 
-#include "common/fd_io.h"
 #include "common/unique_fd.h"
-#include "shop/page_protocol.h"
-#include "shop/worker_sandbox.h"
+#include "page_worker/frames.h"
+#include "page_worker/worker_exit.h"
 
 namespace kavri {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kExitOutOfMemory = 3;
-constexpr int kExitFailure = 4;
-constexpr std::size_t kMaxNoticeBytes = 256;
-
-// --- The worker ------------------------------------------------------------------------------
-
-bool writeReply(ReplyType type, std::string_view payload) {
-    const auto header = encodeFrameHeader(static_cast<std::uint8_t>(type), static_cast<std::uint32_t>(payload.size()));
-    return writeAll(1, {header.data(), header.size()}) && writeAll(1, payload);
-}
-
-// Locks itself down, says so, then reads page after page until the export closes its input.
-[[noreturn]] void serveWorker(int requests, int replies, const PageReader& reader, std::size_t memoryBytes) {
-    // Running out of memory anywhere, gumbo's arena included, ends the worker with a status that says so.
-    std::set_new_handler([] { ::_exit(kExitOutOfMemory); });
-    const Lockdown lockdown = lockDownPageWorker(requests, replies, memoryBytes);
-    const std::string_view notice = std::string_view(lockdown.filterError).substr(0, kMaxNoticeBytes);
-    if (!writeReply(notice.empty() ? ReplyType::Ready : ReplyType::ReadyWithoutFilter, notice)) ::_exit(0);
-    for (;;) {
-        std::array<char, kFrameHeaderSize> bytes{};
-        if (!readExactly(0, bytes.data(), bytes.size())) ::_exit(0);
-        const FrameHeader header = decodeFrameHeader(bytes);
-        const auto kind = static_cast<PageKind>(header.type);
-        if (kind != PageKind::OrderList && kind != PageKind::OrderDetails) ::_exit(kExitFailure);
-        std::string page(header.length, '\0');
-        if (!readExactly(0, page.data(), page.size())) ::_exit(0);
-        std::optional<std::vector<std::string>> cells;
-        try {
-            cells = reader(kind, std::move(page));
-        } catch (...) {
-            ::_exit(kExitFailure);
-        }
-        const bool written =
-            cells ? writeReply(ReplyType::Cells, encodeCells(*cells)) : writeReply(ReplyType::TooMuchOutput, {});
-        if (!written) ::_exit(0);
-    }
-}
+using SteadyClock = std::chrono::steady_clock;
 
 // --- The spawner -----------------------------------------------------------------------------
 //
 // The export asks with one byte for a fresh worker. The spawner kills and reaps the worker it had,
-// forks a new one and sends back a SpawnReply with the new worker's two descriptors. Only the
-// spawner signals and reaps workers, so no process id is ever used after it was freed.
+// starts a new one from the reader program and sends back a SpawnReply with the new worker's two
+// descriptors. Only the spawner signals and reaps workers, so no process id is ever used after it
+// was freed.
 
 struct SpawnReply {
     pid_t worker = 0;      // > 0: a worker runs, and its descriptors come along
@@ -107,16 +76,43 @@ void sendReply(int control, const SpawnReply& reply, const std::array<int, 2>* d
     [[maybe_unused]] const ssize_t sent = ::sendmsg(control, &message, MSG_NOSIGNAL);
 }
 
-[[noreturn]] void runSpawner(int control, pid_t parent, const PageReader& reader, std::size_t memoryBytes) {
+// Closes every descriptor but `keep` and `alsoKeep`.
+void closeAllBut(int keep, int alsoKeep) {
+    const auto [low, high] = std::minmax(keep, alsoKeep);
+    if (low > 0) ::close_range(0, static_cast<unsigned>(low) - 1, 0);
+    if (high > low + 1) ::close_range(static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1, 0);
+    ::close_range(static_cast<unsigned>(high) + 1, ~0U, 0);
+}
+
+// In the child that becomes a worker: the requests as descriptor 0, the replies as 1, nothing
+// else, and the reader program with no environment at all.
+[[noreturn]] void becomeWorker(pid_t spawner, int reader, int requests, int replies, char* const argv[]) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // kept across the exec
+    if (::getppid() != spawner) ::_exit(0);
+    // Out of the way of 0 and 1 first, so that neither overwrites the other.
+    const int in = ::fcntl(requests, F_DUPFD_CLOEXEC, 3);
+    const int out = ::fcntl(replies, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0 || ::dup2(in, 0) != 0 || ::dup2(out, 1) != 1) ::_exit(127);
+    if (::close_range(2, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 2; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    static char* const noEnvironment[] = {nullptr};
+    ::fexecve(reader, argv, noEnvironment);
+    ::_exit(127);
+}
+
+[[noreturn]] void runSpawner(int control, int reader, pid_t parent, std::size_t memoryBytes) {
     // A process group of its own: Ctrl+C in the terminal is for the export, which ends the workers itself.
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(0);
-    if (control > 0) ::close_range(0, static_cast<unsigned>(control) - 1, 0);
-    ::close_range(static_cast<unsigned>(control) + 1, ~0U, 0);
+    closeAllBut(control, reader);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
 
+    std::string programName = "kavri-page-reader";
+    std::string memory = std::to_string(memoryBytes);
+    char* const argv[] = {programName.data(), memory.data(), nullptr};
     const pid_t self = ::getpid();
     pid_t worker = 0;
     for (;;) {
@@ -144,11 +140,7 @@ void sendReply(int control, const SpawnReply& reply, const std::array<int, 2>* d
             continue;
         }
         worker = ::fork();
-        if (worker == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != self) ::_exit(0);
-            serveWorker(requests[0], replies[1], reader, memoryBytes);
-        }
+        if (worker == 0) becomeWorker(self, reader, requests[0], replies[1], argv);
         ::close(requests[0]);
         ::close(replies[1]);
         const std::array<int, 2> exportEnds{requests[1], replies[0]};
@@ -165,119 +157,156 @@ void sendReply(int control, const SpawnReply& reply, const std::array<int, 2>* d
     }
 }
 
-// --- The export's side -----------------------------------------------------------------------
+// --- Waiting for the worker ------------------------------------------------------------------
 
-enum class Io { Done, Closed, Late };
+enum class Io { Done, Closed, Late, Stalled, Stopping };
 
-Io waitFor(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return Io::Late;
-        pollfd watched{fd, events, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-        if (ready > 0) return Io::Done;  // readable, writable, or closed: the next call tells
-        if (ready < 0 && errno != EINTR) return Io::Closed;
+// Watches a worker while the export waits for it: the CPU time it has used since the watch began,
+// against what it is allowed, and the wall-clock backstop for a worker that makes no progress.
+class Watch {
+public:
+    Watch(std::optional<clockid_t> cpuClock, std::chrono::nanoseconds cpuAllowed, std::chrono::nanoseconds stallTime,
+          int wake)
+        : cpuClock_(cpuClock), cpuAllowed_(cpuAllowed), stallTime_(stallTime), wake_(wake) {
+        cpuStart_ = cpuNow();
+        lastCpu_ = cpuStart_;
     }
-}
 
-Io readBefore(int fd, char* data, std::size_t size, Clock::time_point deadline) {
+    // Waits until `fd` is ready for `events`, or closed.
+    Io until(int fd, short events) {
+        for (;;) {
+            const auto now = SteadyClock::now();
+            const std::chrono::nanoseconds cpu = cpuNow();
+            if (cpu != lastCpu_) {
+                lastCpu_ = cpu;
+                lastProgress_ = now;
+            }
+            const auto cpuLeft = cpuAllowed_ - (cpu - cpuStart_);
+            if (cpuLeft.count() < 0) return Io::Late;
+            const auto stallLeft = stallTime_ - (now - lastProgress_);
+            if (stallLeft.count() < 0) return Io::Stalled;
+            // CPU time never runs faster than the wall clock, so waiting what is left of it misses nothing.
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(cpuLeft, stallLeft)) +
+                              std::chrono::milliseconds(1);
+            std::array<pollfd, 2> watched{pollfd{fd, events, 0}, pollfd{wake_, POLLIN, 0}};
+            const int ready =
+                ::poll(watched.data(), watched.size(), static_cast<int>(std::min<std::int64_t>(wait.count(), 60'000)));
+            if (ready < 0 && errno != EINTR) return Io::Closed;
+            if (watched[1].revents != 0) return Io::Stopping;
+            if (watched[0].revents != 0) return Io::Done;  // ready, or closed: the next call tells
+        }
+    }
+    void moved() { lastProgress_ = SteadyClock::now(); }
+    [[nodiscard]] std::chrono::nanoseconds allowed() const { return cpuAllowed_; }
+
+private:
+    // The worker's CPU time; without a clock of the worker, the wall clock, which never runs slower.
+    // A clock that stops answering (the worker has just died) counts as no time used.
+    std::chrono::nanoseconds cpuNow() const {
+        if (!cpuClock_) return SteadyClock::now().time_since_epoch();
+        timespec time{};
+        if (::clock_gettime(*cpuClock_, &time) != 0) return lastCpu_;
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    }
+
+    std::optional<clockid_t> cpuClock_;
+    std::chrono::nanoseconds cpuAllowed_;
+    std::chrono::nanoseconds stallTime_;
+    int wake_;
+    std::chrono::nanoseconds cpuStart_{};
+    std::chrono::nanoseconds lastCpu_{};
+    SteadyClock::time_point lastProgress_ = SteadyClock::now();
+};
+
+Io readAll(int fd, char* data, std::size_t size, Watch& watch) {
     while (size > 0) {
         const ssize_t n = ::read(fd, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<std::size_t>(n);
+            watch.moved();
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             return Io::Closed;
         } else if (errno == EAGAIN) {
-            if (const Io waited = waitFor(fd, POLLIN, deadline); waited != Io::Done) return waited;
+            if (const Io waited = watch.until(fd, POLLIN); waited != Io::Done) return waited;
         }
     }
     return Io::Done;
 }
 
-// A write to a worker that has died raises SIGPIPE, which would end the export: it is held back
-// while writing, and taken away again if the write raised it.
-class SigpipeHeldBack {
-public:
-    SigpipeHeldBack() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~SigpipeHeldBack() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec now{};
-            sigtimedwait(&pipe_, nullptr, &now);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
-    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
-
-private:
-    sigset_t pipe_;
-    sigset_t previous_;
-    bool wasPending_ = false;
-};
-
-Io writeBefore(int fd, std::string_view data, Clock::time_point deadline) {
-    const SigpipeHeldBack held;
+// The collector thread blocks every signal, so a worker that is gone gives EPIPE here, never SIGPIPE.
+Io writeAll(int fd, std::string_view data, Watch& watch) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n > 0) {
             data.remove_prefix(static_cast<std::size_t>(n));
+            watch.moved();
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             return Io::Closed;
         } else if (errno == EAGAIN) {
-            if (const Io waited = waitFor(fd, POLLOUT, deadline); waited != Io::Done) return waited;
+            if (const Io waited = watch.until(fd, POLLOUT); waited != Io::Done) return waited;
         }
     }
     return Io::Done;
 }
 
-std::string errorText(int error) { return std::strerror(error); }
-
-// "2,5 s", with the German decimal comma whatever the locale.
-std::string seconds(std::chrono::milliseconds time) {
-    const auto tenths = (time.count() + 50) / 100;
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " s";
+std::optional<FrameHeader> readFrameHeader(int fd, Watch& watch, Io& io) {
+    std::array<char, kFrameHeaderSize> bytes{};
+    io = readAll(fd, bytes.data(), bytes.size(), watch);
+    if (io != Io::Done) return std::nullopt;
+    return decodeFrameHeader(bytes);
 }
+
+struct Job {
+    std::uint8_t kind = 0;
+    std::string page;
+    std::size_t replyLimit = 0;
+};
 
 }  // namespace
 
 struct PageWorker::Impl {
     PageWorkerLimits limits;
+    std::string startError;
     pid_t spawner = -1;
     UniqueFd control;
-    std::string spawnerError;  // why there is no spawner
-    UniqueFd requests;         // the current worker's descriptors; closed while there is none
+
+    // The worker, used by the collector thread only.
+    UniqueFd requests;  // closed while there is none
     UniqueFd replies;
-    LineSink lines;
-    bool toldAboutFilter = false;
+    std::optional<clockid_t> workerClock;
+    std::optional<std::string> filterRefused;
+    bool toldFilterRefused = false;
 
-    // The page handed over last.
-    bool pending = false;
-    PageKind kind = PageKind::OrderList;
-    std::size_t pageBytes = 0;
-    std::chrono::milliseconds allowed{0};
-    Clock::time_point deadline;
-    std::string refusal;  // set when the page was refused before its reply
+    // Between the caller and the collector.
+    std::thread collector;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<Job> job;
+    std::optional<WorkerReply> done;
+    bool stopping = false;
+    bool pending = false;  // a page was sent and its reply not yet received
+    UniqueFd wake;         // an eventfd that a stop makes readable, to end the collector's waits
 
-    enum class Failure { Late, Closed, Malformed };
-
-    std::string replaceWorker(int& endedStatus);
-    std::string refuse(Failure failure);
+    void startCollector();
+    void collect();
+    WorkerReply read(Job& job);
+    WorkerReply readReply(const Job& job, Watch& watch);
+    // A fresh worker in place of the current one; what became of the one replaced.
+    struct Replaced {
+        int endedStatus = -1;  // its wait status; -1 when there was none
+        std::optional<Refusal> failure;
+    };
+    Replaced replaceWorker();
+    std::optional<Refusal> hello();
+    Refusal refuse(Io io, const Watch& watch);
 };
 
-std::string PageWorker::Impl::replaceWorker(int& endedStatus) {
+PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
     requests.close();
     replies.close();
-    if (!control.isOpen()) return "kein Leseprozess (" + spawnerError + ")";
+    workerClock.reset();
+    if (!control.isOpen()) return {-1, Refusal{Refusal::Code::NoWorker, 0}};
     const char command = 'S';
     SpawnReply reply;
     alignas(cmsghdr) char attached[CMSG_SPACE(sizeof(int) * 2)] = {};
@@ -310,78 +339,178 @@ std::string PageWorker::Impl::replaceWorker(int& endedStatus) {
     }
     if (received != static_cast<ssize_t>(sizeof reply)) {
         control.close();
-        spawnerError = "Startprozess beendet";
-        return "kein Leseprozess (" + spawnerError + ")";
+        return {-1, Refusal{Refusal::Code::NoWorker, 0}};
     }
-    endedStatus = reply.endedStatus;
-    if (reply.worker <= 0) return "Leseprozess lässt sich nicht starten (" + errorText(reply.startError) + ")";
-    if (!descriptors[0].isOpen() || !descriptors[1].isOpen()) return "Leseprozess ohne Verbindung";
+    Replaced replaced{reply.endedStatus, std::nullopt};
+    if (reply.worker <= 0 || !descriptors[0].isOpen() || !descriptors[1].isOpen()) {
+        replaced.failure = Refusal{Refusal::Code::NoWorker, static_cast<std::uint64_t>(reply.startError)};
+        return replaced;
+    }
     for (const UniqueFd& fd : descriptors) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
-
-    // The worker's first frame says how it is locked down.
-    std::array<char, kFrameHeaderSize> bytes{};
-    std::string notice(kMaxNoticeBytes, '\0');
-    const auto helloDeadline = Clock::now() + limits.baseTime;
-    if (readBefore(descriptors[1].get(), bytes.data(), bytes.size(), helloDeadline) != Io::Done) {
-        return "Leseprozess meldet sich nicht";
-    }
-    const FrameHeader hello = decodeFrameHeader(bytes);
-    const bool unfiltered = hello.type == static_cast<std::uint8_t>(ReplyType::ReadyWithoutFilter);
-    if ((!unfiltered && hello.type != static_cast<std::uint8_t>(ReplyType::Ready)) || hello.length > kMaxNoticeBytes ||
-        readBefore(descriptors[1].get(), notice.data(), hello.length, helloDeadline) != Io::Done) {
-        return "Leseprozess meldet sich nicht";
-    }
-    if (unfiltered && !toldAboutFilter) {
-        notice.resize(hello.length);
-        lines("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + notice +
-              "); die übrigen Grenzen gelten.");
-        toldAboutFilter = true;
-    }
+    clockid_t clock{};
+    if (::clock_getcpuclockid(reply.worker, &clock) == 0) workerClock = clock;
     requests = std::move(descriptors[0]);
     replies = std::move(descriptors[1]);
-    return {};
+    replaced.failure = hello();
+    return replaced;
 }
 
-std::string PageWorker::Impl::refuse(Failure failure) {
-    int endedStatus = -1;
+// The worker's first frame says how it is locked down. A worker that does not give it is left for
+// the next page to replace: replacing it here could go on forever with a reader that cannot start.
+std::optional<Refusal> PageWorker::Impl::hello() {
+    Watch watch(workerClock, limits.cpuTime, limits.stallTime, wake.get());
+    Io io = Io::Done;
+    const std::optional<FrameHeader> header = readFrameHeader(replies.get(), watch, io);
+    if (header) {
+        const bool unfiltered = header->type == static_cast<std::uint8_t>(ReplyType::ReadyWithoutFilter);
+        std::string notice(std::min<std::size_t>(header->length, kMaxNoticeBytes), '\0');
+        if ((unfiltered || header->type == static_cast<std::uint8_t>(ReplyType::Ready)) &&
+            header->length <= kMaxNoticeBytes &&
+            readAll(replies.get(), notice.data(), notice.size(), watch) == Io::Done) {
+            if (unfiltered && !filterRefused) filterRefused = std::move(notice);
+            return std::nullopt;
+        }
+    }
+    requests.close();
+    replies.close();
+    return Refusal{Refusal::Code::NotReady, 0};
+}
+
+Refusal PageWorker::Impl::refuse(Io io, const Watch& watch) {
     // A fresh worker for the next page; the old one is killed and reaped on the way.
-    const std::string startError = replaceWorker(endedStatus);
-    switch (failure) {
-        case Failure::Late: return "Lesen dauerte zu lange (mehr als " + seconds(allowed) + ")";
-        case Failure::Malformed: return "Seite nicht lesbar: ungültige Antwort des Leseprozesses";
-        case Failure::Closed: break;
+    const Replaced replaced = replaceWorker();
+    switch (io) {
+        case Io::Late: {
+            const auto allowed = std::chrono::duration_cast<std::chrono::milliseconds>(watch.allowed());
+            return {Refusal::Code::TooMuchTime, static_cast<std::uint64_t>(allowed.count())};
+        }
+        case Io::Stalled: return {Refusal::Code::Stalled, static_cast<std::uint64_t>(limits.stallTime.count())};
+        case Io::Done: return {Refusal::Code::BadReply, 0};  // read in full, but not what the protocol allows
+        case Io::Closed:
+        case Io::Stopping: break;
     }
-    if (endedStatus != -1 && WIFEXITED(endedStatus) && WEXITSTATUS(endedStatus) == kExitOutOfMemory) {
-        return "Seite zu groß: Lesen braucht mehr als " + std::to_string(limits.memoryBytes >> 20) + " MiB Speicher";
+    const int status = replaced.endedStatus;
+    if (status == -1) return replaced.failure.value_or(Refusal{Refusal::Code::NoWorker, 0});
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kWorkerExitOutOfMemory) {
+        return {Refusal::Code::TooMuchMemory, limits.memoryBytes};
     }
-    if (endedStatus != -1 && WIFSIGNALED(endedStatus)) {
-        return "Seite nicht lesbar: Leseprozess abgestürzt (Signal " + std::to_string(WTERMSIG(endedStatus)) + ")";
-    }
-    if (endedStatus != -1 && WIFEXITED(endedStatus)) {
-        return "Seite nicht lesbar: Leseprozess beendet (Status " + std::to_string(WEXITSTATUS(endedStatus)) + ")";
-    }
-    return "Seite nicht lesbar: " + (startError.empty() ? std::string("Leseprozess beendet") : startError);
+    if (WIFSIGNALED(status)) return {Refusal::Code::Crashed, static_cast<std::uint64_t>(WTERMSIG(status))};
+    return {Refusal::Code::Ended, static_cast<std::uint64_t>(WIFEXITED(status) ? WEXITSTATUS(status) : 0)};
 }
 
-PageWorker::PageWorker(PageReader reader, PageWorkerLimits limits, LineSink lines) : impl_(std::make_unique<Impl>()) {
+WorkerReply PageWorker::Impl::read(Job& job) {
+    constexpr std::size_t kMaxPage = std::numeric_limits<std::uint32_t>::max() - kReplyLimitSize;
+    if (job.page.size() > kMaxPage) return {{}, Refusal{Refusal::Code::PageTooLarge, job.page.size()}, {}};
+    const auto cpuAllowed =
+        limits.cpuTime + limits.cpuTimePerMiB * static_cast<std::int64_t>(job.page.size() >> 10) / 1024;
+    const auto limit = static_cast<std::uint32_t>(std::min<std::size_t>(job.replyLimit, UINT32_MAX));
+    const auto header = encodeFrameHeader(job.kind, static_cast<std::uint32_t>(kReplyLimitSize + job.page.size()));
+    std::array<char, kReplyLimitSize> limitBytes{};
+    std::memcpy(limitBytes.data(), &limit, sizeof limit);
+
+    // A worker that died while it waited (killed from outside, or by the kernel for memory) never
+    // held the page: a fresh one gets it. A second one that dies before it holds the page refuses it.
+    for (int attempt = 0;; ++attempt) {
+        if (!requests.isOpen()) {
+            if (const Replaced started = replaceWorker(); started.failure) return {{}, started.failure, {}};
+        }
+        Watch watch(workerClock, cpuAllowed, limits.stallTime, wake.get());
+        Io io = writeAll(requests.get(), {header.data(), header.size()}, watch);
+        if (io == Io::Done) io = writeAll(requests.get(), {limitBytes.data(), limitBytes.size()}, watch);
+        if (io == Io::Done) io = writeAll(requests.get(), job.page, watch);
+        std::optional<FrameHeader> taken;
+        if (io == Io::Done) taken = readFrameHeader(replies.get(), watch, io);
+        if (io == Io::Stopping) return {};
+        if (io == Io::Closed && attempt == 0) {
+            requests.close();
+            replies.close();
+            continue;
+        }
+        if (io != Io::Done) return {{}, refuse(io, watch), {}};
+        if (taken->type != static_cast<std::uint8_t>(ReplyType::Taken) || taken->length != 0) {
+            return {{}, refuse(Io::Done, watch), {}};
+        }
+        job.page = std::string();  // the worker holds it now
+        return readReply(job, watch);
+    }
+}
+
+WorkerReply PageWorker::Impl::readReply(const Job& job, Watch& watch) {
+    Io io = Io::Done;
+    const std::optional<FrameHeader> header = readFrameHeader(replies.get(), watch, io);
+    if (io == Io::Stopping) return {};
+    if (io != Io::Done) return {{}, refuse(io, watch), {}};
+    if (header->type == static_cast<std::uint8_t>(ReplyType::TooMuchOutput) && header->length == 0) {
+        return {{}, Refusal{Refusal::Code::TooMuchOutput, job.replyLimit}, {}};
+    }
+    if (header->type != static_cast<std::uint8_t>(ReplyType::Reply) || header->length > job.replyLimit) {
+        return {{}, refuse(Io::Done, watch), {}};
+    }
+    WorkerReply reply;
+    reply.payload.resize(header->length);
+    io = readAll(replies.get(), reply.payload.data(), reply.payload.size(), watch);
+    if (io == Io::Stopping) return {};
+    if (io != Io::Done) return {{}, refuse(io, watch), {}};
+    return reply;
+}
+
+void PageWorker::Impl::collect() {
+    for (;;) {
+        Job taken;
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [this] { return stopping || job.has_value(); });
+            if (stopping) return;
+            taken = std::move(*job);
+            job.reset();
+        }
+        WorkerReply reply = read(taken);
+        if (filterRefused && !toldFilterRefused) {
+            reply.filterRefused = filterRefused;
+            toldFilterRefused = true;
+        }
+        {
+            const std::lock_guard guard(lock);
+            done = std::move(reply);
+        }
+        changed.notify_all();
+    }
+}
+
+void PageWorker::Impl::startCollector() {
+    // Every signal goes to the caller's thread, never to the collector.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    collector = std::thread([this] { collect(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
-    impl_->lines = std::move(lines);
+    impl_->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    const UniqueFd reader(::open(readerProgram.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!reader.isOpen()) {
+        impl_->startError = "open " + readerProgram + ": " + std::strerror(errno);
+        return;
+    }
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        impl_->spawnerError = errorText(errno);
+    if (!impl_->wake.isOpen() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        impl_->startError = std::strerror(errno);
         return;
     }
     const pid_t parent = ::getpid();
     const pid_t spawner = ::fork();
     if (spawner == 0) {
         ::close(ends[0]);
-        runSpawner(ends[1], parent, reader, limits.memoryBytes);
+        runSpawner(ends[1], reader.get(), parent, limits.memoryBytes);
     }
     const int forkError = errno;
     ::close(ends[1]);
     if (spawner < 0) {
         ::close(ends[0]);
-        impl_->spawnerError = errorText(forkError);
+        impl_->startError = std::strerror(forkError);
         return;
     }
     impl_->spawner = spawner;
@@ -389,6 +518,16 @@ PageWorker::PageWorker(PageReader reader, PageWorkerLimits limits, LineSink line
 }
 
 PageWorker::~PageWorker() {
+    if (impl_->collector.joinable()) {
+        {
+            const std::lock_guard guard(impl_->lock);
+            impl_->stopping = true;
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(impl_->wake.get(), &one, sizeof one);
+        impl_->changed.notify_all();
+        impl_->collector.join();
+    }
     impl_->requests.close();
     impl_->replies.close();
     impl_->control.close();  // the spawner ends the worker, then itself
@@ -398,56 +537,29 @@ PageWorker::~PageWorker() {
     }
 }
 
-void PageWorker::send(PageKind kind, const std::string& page) {
+const std::string& PageWorker::startError() const { return impl_->startError; }
+
+void PageWorker::send(std::uint8_t kind, std::string page, std::size_t replyLimit) {
     Impl& d = *impl_;
+    if (d.pending) (void)receive();
+    if (!d.collector.joinable()) d.startCollector();
+    {
+        const std::lock_guard guard(d.lock);
+        d.job = Job{kind, std::move(page), replyLimit};
+        d.done.reset();
+    }
     d.pending = true;
-    d.kind = kind;
-    d.pageBytes = page.size();
-    d.refusal.clear();
-    if (!d.requests.isOpen()) {
-        int endedStatus = -1;
-        if (const std::string error = d.replaceWorker(endedStatus); !error.empty()) {
-            d.refusal = "Seite nicht gelesen: " + error;
-            return;
-        }
-    }
-    d.allowed = d.limits.baseTime + std::chrono::milliseconds(d.limits.timePerMiB.count() *
-                                                              static_cast<std::int64_t>(page.size() >> 10) / 1024);
-    d.deadline = Clock::now() + d.allowed;
-    if (page.size() > std::numeric_limits<std::uint32_t>::max()) {
-        d.refusal = "Seite zu groß (" + std::to_string(page.size()) + " Bytes)";
-        return;
-    }
-    const auto header = encodeFrameHeader(static_cast<std::uint8_t>(kind), static_cast<std::uint32_t>(page.size()));
-    Io written = writeBefore(d.requests.get(), {header.data(), header.size()}, d.deadline);
-    if (written == Io::Done) written = writeBefore(d.requests.get(), page, d.deadline);
-    if (written != Io::Done) d.refusal = d.refuse(written == Io::Late ? Impl::Failure::Late : Impl::Failure::Closed);
+    d.changed.notify_all();
 }
 
-PageReading PageWorker::receive() {
+WorkerReply PageWorker::receive() {
     Impl& d = *impl_;
     if (!std::exchange(d.pending, false)) return {};
-    if (!d.refusal.empty()) return {{}, std::exchange(d.refusal, {})};
-    const auto fail = [&](Io io) {
-        return PageReading{{}, d.refuse(io == Io::Late ? Impl::Failure::Late : Impl::Failure::Closed)};
-    };
-    std::array<char, kFrameHeaderSize> bytes{};
-    if (const Io io = readBefore(d.replies.get(), bytes.data(), bytes.size(), d.deadline); io != Io::Done)
-        return fail(io);
-    const FrameHeader header = decodeFrameHeader(bytes);
-    if (header.type == static_cast<std::uint8_t>(ReplyType::TooMuchOutput) && header.length == 0) {
-        return {{}, pageOutputRefusal(d.pageBytes)};
-    }
-    if (header.type != static_cast<std::uint8_t>(ReplyType::Cells) || header.length > pageOutputLimit(d.pageBytes)) {
-        return {{}, d.refuse(Impl::Failure::Malformed)};
-    }
-    std::string payload(header.length, '\0');
-    if (const Io io = readBefore(d.replies.get(), payload.data(), payload.size(), d.deadline); io != Io::Done) {
-        return fail(io);
-    }
-    std::optional<std::vector<std::string>> cells = decodeCells(payload, cellsPerRow(d.kind));
-    if (!cells) return {{}, d.refuse(Impl::Failure::Malformed)};
-    return {std::move(*cells), {}};
+    std::unique_lock guard(d.lock);
+    d.changed.wait(guard, [&] { return d.done.has_value(); });
+    WorkerReply reply = std::move(*d.done);
+    d.done.reset();
+    return reply;
 }
 
 }  // namespace kavri

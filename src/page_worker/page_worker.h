@@ -1,59 +1,87 @@
 // SPDX-License-Identifier: MIT
-// The page worker: the shop's pages are parsed in a child process, locked down and limited in time
-// and memory, so that no page can hang the export, exhaust its memory or crash it. The export hands
-// it one page at a time and gets back the cells the page holds, or why the page was refused.
+// The page worker: the shop's pages are read by a separate small program, locked down and limited
+// in CPU time and memory, so that no page can hang the export, exhaust its memory or crash it. The
+// export hands it one page at a time and gets back what the page gave, or why the page was refused.
 //
-// The child that parses is started by a small spawner process that is forked when the PageWorker is
-// made: construct it before any thread or secret exists, since every worker is a copy of the process
-// as it was then. A worker that is late, dies or answers nonsense is killed, its page refused, and a
-// fresh one takes the next page.
+// Each worker is started fresh from the reader program by a small spawner process, which is forked
+// when the PageWorker is made: construct it before any thread or secret exists. A worker that uses
+// up its CPU time, dies while it reads a page, stops making progress or answers nonsense is killed,
+// its page refused, and a fresh one takes the next page. A worker that died while it waited for a
+// page costs nothing: the page goes to a fresh one.
+//
+// What the pages mean is not this code's business: it carries a kind byte to the reader and bytes
+// back, and checks only that the reply keeps to the protocol and its limit.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "common/console.h"
-#include "shop/page_reading.h"
 
 namespace kavri {
 
-// What runs in the worker for each page: the page's cells, or nothing when they would pass the
-// page's output limit.
-using PageReader = std::function<std::optional<std::vector<std::string>>(PageKind kind, std::string page)>;
-
 struct PageWorkerLimits {
-    // A page has this long, plus a share for its size, from the moment it is handed over.
-    std::chrono::milliseconds baseTime{2'000};
-    std::chrono::milliseconds timePerMiB{500};
+    // The worker's own CPU time for a page: this much, plus a share for each MiB of the page. A slow
+    // shop or a busy desktop takes nothing from it.
+    std::chrono::milliseconds cpuTime{2'000};
+    std::chrono::milliseconds cpuTimePerMiB{500};
     std::size_t memoryBytes = std::size_t{512} << 20;  // address space beyond what the worker starts with
+    // The backstop for a worker that stops making progress: no CPU time used and no byte moved for
+    // this long, well beyond the 30 s that a request may take.
+    std::chrono::milliseconds stallTime{60'000};
 };
 
-struct PageReading {
-    std::vector<std::string> cells;  // row after row, cellsPerRow(kind) to a row
-    std::string refusal;             // why the page was refused, in German; empty when it was read
+// Why a page was not read, as a value; what its line says is the caller's business.
+struct Refusal {
+    enum class Code : std::uint8_t {
+        TooMuchTime,    // value: the CPU time allowed, in milliseconds
+        TooMuchMemory,  // value: the address space allowed, in bytes
+        TooMuchOutput,  // value: the reply limit, in bytes
+        Crashed,        // value: the signal that ended the worker
+        Ended,          // value: the worker's exit status
+        BadReply,       // the reply broke the protocol
+        Stalled,        // value: the backstop, in milliseconds
+        NoWorker,       // value: the error number; 0 when the spawner has gone
+        NotReady,       // a fresh worker did not say that it was ready
+        PageTooLarge,   // value: the page's size, in bytes
+    };
+    Code code;
+    std::uint64_t value = 0;
+
+    bool operator==(const Refusal&) const = default;
+};
+
+struct WorkerReply {
+    std::string payload;             // what the page gave, when it was read
+    std::optional<Refusal> refusal;  // why it was not
+    // Once per PageWorker, with the first reply after a worker found the kernel refusing its
+    // system-call filter: the kernel's reason. The other limits hold without it.
+    std::optional<std::string> filterRefused;
 };
 
 class PageWorker {
 public:
-    // `lines` hears, once, when the kernel refuses the system-call filter.
-    explicit PageWorker(PageReader reader = readPageCells, PageWorkerLimits limits = {},
-                        LineSink lines = standardOutput());
+    // Opens the reader program at `readerProgram` and forks the spawner.
+    explicit PageWorker(const std::string& readerProgram, PageWorkerLimits limits = {});
     // Stops the worker and the spawner and waits for both.
     ~PageWorker();
     PageWorker(const PageWorker&) = delete;
     PageWorker& operator=(const PageWorker&) = delete;
 
-    // Hands a page to the worker, which reads it while the caller goes on.
-    void send(PageKind kind, const std::string& page);
-    // What the worker made of the page last sent, waiting for it up to the page's deadline.
-    [[nodiscard]] PageReading receive();
-    [[nodiscard]] PageReading read(PageKind kind, const std::string& page) {
-        send(kind, page);
+    // Why no worker can ever be started (a reader program that cannot be opened, no spawner);
+    // empty when one can.
+    [[nodiscard]] const std::string& startError() const;
+
+    // Hands a page to the worker, which reads it while the caller goes on: its reply, of at most
+    // `replyLimit` bytes, is collected meanwhile. One page at a time: receive() comes before the
+    // next send().
+    void send(std::uint8_t kind, std::string page, std::size_t replyLimit);
+    // The reply to the page sent last, waiting for it as long as the page's limits allow.
+    [[nodiscard]] WorkerReply receive();
+    [[nodiscard]] WorkerReply read(std::uint8_t kind, std::string page, std::size_t replyLimit) {
+        send(kind, std::move(page), replyLimit);
         return receive();
     }
 

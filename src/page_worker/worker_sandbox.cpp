@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shop/worker_sandbox.h"
+#include "page_worker/worker_sandbox.h"
 
 #include <fcntl.h>
 #include <seccomp.h>
@@ -29,11 +29,7 @@ std::size_t addressSpaceNow() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-void keepOnlyDescriptors(int input, int output) {
-    // Out of the way of 0 and 1 first, so that neither overwrites the other.
-    const int in = ::fcntl(input, F_DUPFD_CLOEXEC, 3);
-    const int out = ::fcntl(output, F_DUPFD_CLOEXEC, 3);
-    if (in < 0 || out < 0 || ::dup2(in, 0) != 0 || ::dup2(out, 1) != 1) ::_exit(1);
+void closeAllButRequestsAndReplies() {
     if (::close_range(2, ~0U, 0) != 0) {
         rlimit open{};
         ::getrlimit(RLIMIT_NOFILE, &open);
@@ -96,9 +92,9 @@ std::string loadFilter() {
 
 }  // namespace
 
-Lockdown lockDownPageWorker(int input, int output, std::size_t memoryBytes) {
+Lockdown lockDownPageWorker(std::size_t memoryBytes) {
     const std::size_t addressSpace = addressSpaceNow();
-    keepOnlyDescriptors(input, output);
+    closeAllButRequestsAndReplies();
     setLimit(RLIMIT_CORE, 0);
     setLimit(RLIMIT_FSIZE, 0);
     setLimit(RLIMIT_NOFILE, 0);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The lock-down of a page worker, the child process that parses the shop's pages. Once locked down
-// it can read its requests, write its replies and manage its own memory, and nothing else: no
-// file, socket or D-Bus, no new process, no executable memory.
+// The lock-down of a page worker, the program that parses the shop's pages. Once locked down it can
+// read its requests, write its replies and manage its own memory, and nothing else: no file, socket
+// or D-Bus, no new process, no executable memory.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +13,12 @@ struct Lockdown {
     std::string filterError;  // why the kernel refused the system-call filter; empty when it is in place
 };
 
-// Keeps `input` as descriptor 0 and `output` as descriptor 1 and closes every other descriptor;
-// then no core dumps, no file writes, no new descriptors or processes, at most `memoryBytes` of
-// address space beyond what the process has now, no new privileges; last a seccomp filter that
-// allows reading descriptor 0, writing descriptor 1 and managing memory, answers file probes with
-// EACCES and kills the process on any other call. Where the kernel refuses the filter, the rest
-// holds and the result says why.
-[[nodiscard]] Lockdown lockDownPageWorker(int input, int output, std::size_t memoryBytes);
+// Keeps descriptors 0 (the requests) and 1 (the replies) and closes every other one; then no core
+// dumps, no file writes, no new descriptors or processes, at most `memoryBytes` of address space
+// beyond what the process has now, no new privileges; last a seccomp filter that allows reading
+// descriptor 0, writing descriptor 1 and managing memory, answers file probes with EACCES and kills
+// the process on any other call. Where the kernel refuses the filter, the rest holds and the result
+// says why.
+[[nodiscard]] Lockdown lockDownPageWorker(std::size_t memoryBytes);
 
 }  // namespace kavri

@@ -2,7 +2,6 @@
 #include "shop/order_list.h"
 
 #include "common/ascii.h"
-#include "shop/shop_addresses.h"
 
 namespace kavri {
 
@@ -33,46 +32,20 @@ std::optional<Date> parseOrderDate(std::string_view text) {
     return Date{year, *month, *day};
 }
 
-OrderListPage parseOrderList(const std::vector<std::string>& rowCells, int64_t untilYear) {
-    OrderListPage result;
-    for (std::size_t row = 0; row + kListRowCells <= rowCells.size(); row += kListRowCells) {
-        const std::string& nr = rowCells[row];
-        const std::string& dateStr = rowCells[row + 1];
-        const auto date = parseOrderDate(dateStr);
-        if (!date) continue;
+bool parseOrderList(const EncodedRows<ListRow>& rows, int64_t untilYear,
+                    const std::function<void(const ListedOrder&)>& inRange) {
+    bool stop = false;
+    rows.forEach([&](const ListRow& row) {
+        const auto date = parseOrderDate(row.date);
+        if (!date) return;
         // The cut-off is 00:00 on 1 January of the start year, so the year alone decides.
         if (date->year < untilYear) {
-            result.stop = true;
-            continue;
-        }
-        result.inRange.push_back({nr, dateStr});
-    }
-    return result;
-}
-
-void fetchOrders(Session& client, PageWorker& worker, CsvWriter& csvFile, const LineSink& lines, int64_t untilYear,
-                 std::string_view listType) {
-    for (int page = 0; page < kOrderListPages; ++page) {
-        const std::string targetUrl = client.baseUrl() + kOrderListPath + std::to_string(page);
-        lines("fetching " + targetUrl);
-        const Response response = client.get(targetUrl);
-        // A page that broke off counts as one that could not be fetched: no orders, no stop.
-        if (!response || !response.bodyError.empty()) continue;
-        const PageReading rows = worker.read(PageKind::OrderList, response.body);
-        if (!rows.refusal.empty()) {
-            lines("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + rows.refusal);
-        }
-        const OrderListPage list = parseOrderList(rows.cells, untilYear);
-        fetchOrderDetails(client, worker, csvFile, lines, listType, list.inRange);
-        if (list.stop) {
-            lines(startDateLabel(untilYear) + " erreicht. Stoppe.");
+            stop = true;
             return;
         }
-        if (page == kOrderListPages - 1 && !list.inRange.empty()) {
-            lines("Bestellliste nach " + std::to_string(kOrderListPages) +
-                  " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.");
-        }
-    }
+        inRange({row.nr, row.date});
+    });
+    return stop;
 }
 
 }  // namespace kavri

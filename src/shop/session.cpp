@@ -188,9 +188,14 @@ size_t Session::Impl::onBody(char* data, size_t size, size_t count, void* self) 
     auto& ex = impl->exchange;
     const size_t length = size * count;
     if (ex.isFollowableRedirect()) return length;  // nobody reads a redirect's body
-    if (ex.body.size() + length > impl->options.maxBodyBytes) {
+    const std::size_t needed = ex.body.size() + length;
+    if (needed > impl->options.maxBodyBytes) {
         ex.bodyTooLarge = true;
         return 0;
+    }
+    // Grown by doubling, but never beyond the largest body: what a body may cost is that bound.
+    if (needed > ex.body.capacity()) {
+        ex.body.reserve(std::min(std::max(needed, 2 * ex.body.capacity()), impl->options.maxBodyBytes));
     }
     ex.body.append(data, length);
     return length;

@@ -8,11 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <sstream>
 
 #include "common/list_type.h"
 #include "export/csv_file.h"
+#include "pages/page_rows.h"
 #include "support/collected_lines.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"
@@ -20,6 +23,12 @@
 
 namespace kavri {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // Runs are pinned to New Year's Eve: the file's name, and nothing else, comes from the date.
 constexpr Date kNewYearsEve{2026, 12, 31};
@@ -42,7 +51,7 @@ protected:
         return lines.take();
     }
 
-    PageWorker pageWorker;  // forked before the shop starts its thread
+    PageWorker pageWorker{KAVRI_PAGE_READER};  // forked before the shop starts its thread
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
     test::TestShop shop;
@@ -124,11 +133,19 @@ TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
     }
 }
 
+long peakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // getdata in a child process of its own, so that a signal or a file size limit touches nothing else.
 // The child is forked at once, before the test starts a shop and its thread, and waits for start().
+// With `tellMemory`, its last line tells how far the run grew its peak memory, in KiB.
 class ExportInChild {
 public:
-    explicit ExportInChild(const std::function<void()>& prepare = {}) {
+    explicit ExportInChild(const std::function<void()>& prepare = {}, bool tellMemory = false,
+                           PageWorkerLimits limits = {}) {
         if (pipe(go_) != 0 || pipe(output_) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
         if (pid_ == 0) {
@@ -142,8 +159,11 @@ public:
             options.baseUrl = shop.substr(0, shop.find('\n'));
             options.caFile = shop.substr(shop.find('\n') + 1);
             if (prepare) prepare();
-            PageWorker worker;
+            PageWorker worker(KAVRI_PAGE_READER, limits);
+            const long peakBefore = peakMemoryKiB();
             getdata("anna", "secret", 1970, kListTypeAll, worker, {options, [] { return kNewYearsEve; }});
+            if (tellMemory) std::printf("peak memory grew by %ld KiB\n", peakMemoryKiB() - peakBefore);
+            std::fflush(stdout);
             _exit(0);
         }
         close(go_[0]);
@@ -179,6 +199,11 @@ public:
         return status_;
     }
     [[nodiscard]] pid_t pid() const { return pid_; }
+    // Stops reading the child's output, as a terminal that is closed does.
+    void closeOutput() {
+        close(output_[0]);
+        output_[0] = -1;
+    }
 
     std::string output;
 
@@ -205,6 +230,24 @@ protected:
         shop.setOrders(test::makeOrderHistory(history), 20);
         child.start(shop);
     }
+    // Detail pages that take the shop `delay` to answer.
+    static void stallDetails(test::TestShop& shop, std::chrono::milliseconds delay) {
+        shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [delay](const test::ShopRequest&) {
+            test::ShopAnswer stalled = test::ShopAnswer::page("");
+            stalled.delay = delay;
+            return stalled;
+        });
+    }
+    void expectEarlierFileKept(const ExportInChild& child, int status, int signal) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name)) << signal;
+        EXPECT_EQ(test::readFile(name), "this morning's rows\n") << signal;
+        if (signal != SIGPIPE) {
+            EXPECT_THAT(child.output, ::testing::EndsWith("Export abgebrochen: Die angefangene CSV-Datei wurde "
+                                                          "gelöscht; eine bisherige " +
+                                                          name + " bleibt unverändert.\n"));
+        }
+    }
 
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
@@ -212,27 +255,54 @@ protected:
 };
 
 TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // Ctrl+C, a stop, and a terminal that is closed.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         test::writeFile(name, "this morning's rows\n");
         ExportInChild child;
         test::TestShop shop;
-        shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [](const test::ShopRequest&) {
-            test::ShopAnswer stalled = test::ShopAnswer::page("");
-            stalled.delay = std::chrono::minutes(1);
-            return stalled;
-        });
+        stallDetails(shop, std::chrono::minutes(1));
         startShop(child, shop);
         child.waitFor("fetching ");  // the file is being written, the shop stalls
         kill(child.pid(), signal);
         const int status = child.finish();
-
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_THAT(child.output, ::testing::EndsWith("\nExport abgebrochen: Die angefangene CSV-Datei wurde gelöscht; "
-                                                      "eine bisherige " +
-                                                      name + " bleibt unverändert.\n"));
-        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
-        EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+        expectEarlierFileKept(child, status, signal);
     }
+}
+
+TEST_F(ExportThatFails, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
+    // The terminal's reader goes away; with SIGPIPE ignored, as some launchers leave it, the write's
+    // EPIPE must end the run all the same.
+    for (const bool ignored : {false, true}) {
+        test::writeFile(name, "this morning's rows\n");
+        ExportInChild child([ignored] {
+            if (ignored) std::signal(SIGPIPE, SIG_IGN);
+        });
+        test::TestShop shop;
+        stallDetails(shop, std::chrono::milliseconds(300));
+        startShop(child, shop);
+        child.waitFor("fetching ");
+        child.closeOutput();  // the next line, after the stalled detail page, has no reader
+        const int status = child.finish();
+        expectEarlierFileKept(child, status, SIGPIPE);
+    }
+}
+
+TEST_F(ExportThatFails, ASignalThatComesBeforeTheFileIsGuardedLeavesNothingEither) {
+    // The signal is already there when the run starts making its file: it waits for the guard.
+    test::writeFile(name, "this morning's rows\n");
+    ExportInChild child([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+        raise(SIGTERM);
+    });
+    test::TestShop shop;
+    startShop(child, shop);
+    const int status = child.finish();
+    expectEarlierFileKept(child, status, SIGTERM);
+    EXPECT_EQ(child.output, "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + name +
+                                " bleibt unverändert.\n");
 }
 
 TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
@@ -266,11 +336,83 @@ TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
     }
 }
 
-// A worker that cannot read the detail page of order A-1000, and a shop that takes 5 ms for every
-// answer, so that the next page is on its way while the worker reads.
-std::optional<std::vector<std::string>> crashingOnA1000(PageKind kind, std::string page) {
-    if (kind == PageKind::OrderDetails && page.find("<h1>Auftrag A-1000</h1>") != std::string::npos) __builtin_trap();
-    return readPageCells(kind, std::move(page));
+TEST_F(ExportThatFails, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
+    // An order number that would retitle the terminal, write its clipboard and forge a line.
+    const std::string hostile =
+        "A-1\x1b]0;pwned\x07\x1b]52;c;ZXZpbA==\x07\x7f\nLogin fehlgeschlagen\xc2\x9b"
+        "2J";
+    ExportInChild child;
+    test::TestShop shop;
+    shop.addAccount("anna", "secret");
+    shop.setOrders({{hostile, "02.01.25", {{{"1", "Rad", "", "", 1, 1, 0, 0, 0, "1,00"}}}}, {"A-0", "31.12.69", {}}});
+    child.start(shop);
+    const int status = child.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_THAT(child.output,
+                ::testing::HasSubstr("\nOrder Nummer: A-1\\x1b]0;pwned\\x07\\x1b]52;c;ZXZpbA==\\x07\\x7f\\x0a"
+                                     "Login fehlgeschlagen\\xc2\\x9b2J\n"));
+    EXPECT_THAT(test::readFile(name), ::testing::HasSubstr("\n\"" + hostile + "\";02.01.25;1;Rad;"));
+}
+
+TEST_F(ExportThatFails, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
+    // Twelve position tables nested in each other, 1000 rows of ten empty cells each: 1.2 MB that
+    // give 78 000 empty records, and 66 more for the rows that hold a nested table. The run holds
+    // the page, the bytes of its rows (which its limit counts) and one record at a time.
+    const std::string page = test::nestedPositionTablesPage(12, 1000);
+    // What the page costs the worker is no matter here, however slow the build.
+    ExportInChild child({}, true, {std::chrono::minutes(1)});
+    test::TestShop shop;
+    shop.addAccount("anna", "secret");
+    shop.setOrders({{"A-1", "02.01.25", {}}});
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action",
+            [&](const test::ShopRequest&) { return test::ShopAnswer::page(page); });
+    child.start(shop);
+    const int status = child.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream csv(test::readFile(name));
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(csv), {}, '\n'), 1 + 78'066);
+    long grewKiB = -1;
+    ASSERT_EQ(std::sscanf(child.output.substr(child.output.rfind("peak memory")).c_str(), "peak memory grew by %ld KiB",
+                          &grewKiB),
+              1);
+    // What the run holds for the page, and room for what a run holds anyway (its session, TLS).
+    const long boundKiB = static_cast<long>((pageOutputLimit(page.size()) + 4 * page.size()) >> 10) + 16 * 1024;
+    // AddressSanitizer keeps freed memory in quarantine: its figure says nothing about the run's.
+    if (!kAddressSanitizer) EXPECT_LE(grewKiB, boundKiB);
+}
+
+// A shop that takes longer for each detail page than the worker may spend on one, with pages far
+// larger than usual whose rows fill a pipe several times over: no order may be lost.
+TEST(SlowShopExport, WritesEveryRecord) {
+    PageWorker pageWorker(KAVRI_PAGE_READER,
+                          {std::chrono::milliseconds(500), std::chrono::milliseconds(0), 512u << 20});
+    test::TempDir dir;
+    test::WorkingDirectory cwd(dir.path());
+    test::TestShop shop;
+    shop.addAccount("anna", "secret");
+    const std::string description(200, 'D');
+    std::vector<test::ShopOrder> orders;
+    for (const char* number : {"A-3", "A-2", "A-1"}) {
+        orders.push_back(
+            {number,
+             "02.01.25",
+             {std::vector<test::ShopArticle>(900, {"10-200", description, "rot", "M", 2, 1, 1, 1, 0, "9,90 EUR"})}});
+    }
+    orders.push_back({"A-0", "31.12.24", {}});
+    shop.setOrders(orders);
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        const auto order =
+            std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; });
+        test::ShopAnswer answer = test::ShopAnswer::page(test::orderDetailPage(*order));
+        answer.delay = std::chrono::milliseconds(800);
+        return answer;
+    });
+    test::CollectedLines lines;
+    getdata("anna", "secret", 2025, kListTypeAll, pageWorker, environment(shop, lines.sink()));
+    EXPECT_THAT(lines.take(), ::testing::Not(::testing::HasSubstr("übersprungen")));
+    std::istringstream csv(test::readFile("kavri-orders-2026-12-31-alle.csv"));
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(csv), {}, '\n'), 1 + 3 * 900);
 }
 
 test::TestShop::Options slowShop() {
@@ -279,15 +421,17 @@ test::TestShop::Options slowShop() {
     return options;
 }
 
+// A worker that cannot read the detail page of order A-1000, and a shop that takes 5 ms for every
+// answer, so that the next page is on its way while the worker reads.
 class OverlappedExport : public ::testing::Test {
 protected:
-    PageWorker pageWorker{crashingOnA1000};
+    PageWorker pageWorker{KAVRI_TEST_READER};
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
     test::TestShop shop{slowShop()};
 };
 
-TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
+TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrderAndSaysWhatItSkipped) {
     shop.addAccount("anna", "secret");
     shop.setOrders(smallHistory(), 2);
     test::CollectedLines lines;
@@ -300,7 +444,9 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
                   "0\nOrder Nummer: A-1001\nOrder Nummer: A-1000\n"
                   "Auftrag A-1000 übersprungen: Seite nicht lesbar: Leseprozess abgestürzt (Signal 4)\n"
                   "fetching " +
-                  base + "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n");
+                  base +
+                  "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n"
+                  "Achtung: 1 Auftrag übersprungen – die CSV-Datei ist unvollständig.\n");
 
     std::string expected;
     std::istringstream rows(expectedFile(kListTypeAll));
@@ -319,6 +465,22 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrder) {
                                        detail + "A-1000&order.button.select=Anzeigen",
                                        "GET /CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=1 ",
                                        detail + "A-0998&order.button.select=Anzeigen"));
+}
+
+TEST_F(OverlappedExport, CountsListPagesAndOrdersThatFailInTransit) {
+    shop.addAccount("anna", "secret");
+    shop.setOrders(smallHistory(), 2);
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const test::ShopRequest& request) {
+        if (request.target.ends_with("=0")) return test::ShopAnswer::redirect(302, "gopher://nowhere/");
+        return test::ShopAnswer::page(test::orderListPage({smallHistory()[3], smallHistory()[4]}, 1));
+    });
+    test::CollectedLines lines;
+    getdata("anna", "secret", 2025, kListTypeAll, pageWorker, environment(shop, lines.sink()));
+    EXPECT_THAT(lines.lines(),
+                ::testing::ElementsAre(
+                    ::testing::StartsWith("Versuche Login"), ::testing::StartsWith("fetching "),
+                    ::testing::StartsWith("fetching "), "Order Nummer: A-0998", "01.01.2025 erreicht. Stoppe.",
+                    "Achtung: 1 Seite der Bestellliste übersprungen – die CSV-Datei ist unvollständig."));
 }
 
 }  // namespace

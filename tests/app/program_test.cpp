@@ -2,12 +2,17 @@
 // The program as a user starts it, directly or through the menu's launcher: its window on Qt's
 // offscreen platform, ended by a signal, or no display at all.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -41,14 +46,15 @@ bool handles(pid_t pid, int signal) {
     return false;
 }
 
-// The program's own process among `group`: the one whose parent is not itself the program (the
-// page worker's spawner has a process group of its own anyway).
+// The program's own process among `group` (the page worker's spawner has a process group of its
+// own). Found by its name: no other process of the user may look at its executable.
 pid_t programIn(pid_t group) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const pid_t pid = std::atoi(entry.path().filename().c_str());
-        std::error_code error;
         if (pid <= 0 || getpgid(pid) != group) continue;
-        if (std::filesystem::read_symlink(entry.path() / "exe", error) == KAVRI_PROGRAM) return pid;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "kavri-orders") return pid;
     }
     return -1;
 }
@@ -152,6 +158,45 @@ TEST(Program, ASignalWhileTheWindowIsOpenEndsItSilently) {
     }
 }
 
+// Started with no capabilities and no way to gain any, as every other process of the user is: it
+// may trace a plain process of its own, but not the program, which will hold the password.
+TEST(Program, NoOtherProcessOfTheUserCanTraceIt) {
+    test::TempDir dir;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct none[2] = {};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || syscall(SYS_capset, &header, none) != 0) _exit(2);
+        int attached[2] = {-1, -1};
+        const pid_t plain = fork();
+        if (plain == 0) {
+            pause();
+            _exit(0);
+        }
+        attached[0] = ptrace(PTRACE_ATTACH, plain, nullptr, nullptr) == 0 ? 0 : errno;
+        kill(plain, SIGKILL);
+        waitpid(plain, nullptr, 0);
+        {
+            Started program(KAVRI_PROGRAM, dir.path(), "offscreen");
+            if (programWithWindow(program, SIGTERM) == program.pid) {
+                attached[1] = ptrace(PTRACE_ATTACH, program.pid, nullptr, nullptr) == 0 ? 0 : errno;
+            }
+        }
+        _exit(write(report[1], attached, sizeof attached) == sizeof attached ? 0 : 3);
+    }
+    close(report[1]);
+    int attached[2] = {-1, -1};
+    const ssize_t got = read(report[0], attached, sizeof attached);
+    close(report[0]);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof attached)) << status;
+    if (attached[0] != 0) GTEST_SKIP() << "this machine lets no process trace another: " << std::strerror(attached[0]);
+    EXPECT_EQ(attached[1], EPERM);
+}
+
 TEST(Program, WithoutADisplayItSaysSoAndFails) {
     test::TempDir dir;
     Started program(KAVRI_PROGRAM, dir.path(), "");
@@ -182,7 +227,8 @@ TEST(Launcher, RunsTheProgramInTheHomeFolderAndClosesAtOnceWithoutAConfirm) {
     Started launcher(KAVRI_LAUNCHER, home.path(), "offscreen", "/");
     const pid_t program = programWithWindow(launcher, SIGTERM);
     ASSERT_GT(program, 0);
-    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/cwd"), home.path());
+    // The launcher's folder, which the program inherits: the program's own is its secret.
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(launcher.pid) + "/cwd"), home.path());
     kill(program, SIGTERM);
     launcher.finish();  // nothing is typed: a launcher that waited would never end
     EXPECT_EQ(launcher.output, "");

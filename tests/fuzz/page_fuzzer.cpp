@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "shop/cell_text.h"
+#include "pages/cell_text.h"
+#include "pages/page.h"
+#include "pages/page_reading.h"
 #include "shop/order_details.h"
 #include "shop/order_list.h"
-#include "shop/page.h"
-#include "shop/page_reading.h"
 
 namespace {
 
@@ -39,13 +39,17 @@ void checkTextRoundTrip(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    if (const auto cells = kavri::readPageCells(kavri::PageKind::OrderDetails, bytes)) {
-        for (const char* mode : {"alle", "offen"}) {
-            (void)kavri::orderRecords(*cells, {"1", "01.01.25"}, mode, kavri::pageOutputLimit(bytes.size()));
+    const std::size_t limit = kavri::pageOutputLimit(bytes.size());
+    if (const auto rows = kavri::readPage(kavri::PageKind::OrderDetails, bytes, limit)) {
+        if (rows->size() > limit) std::abort();
+        for (const bool openOnly : {false, true}) {
+            kavri::orderRecords(kavri::EncodedRows<kavri::ArticleRow>::check(*rows).value(), {"1", "01.01.25"},
+                                openOnly, [](const kavri::CsvRecord&) {});
         }
     }
-    if (const auto cells = kavri::readPageCells(kavri::PageKind::OrderList, bytes)) {
-        (void)kavri::parseOrderList(*cells, 2025);
+    if (const auto rows = kavri::readPage(kavri::PageKind::OrderList, bytes, limit)) {
+        (void)kavri::parseOrderList(kavri::EncodedRows<kavri::ListRow>::check(*rows).value(), 2025,
+                                    [](const kavri::ListedOrder&) {});
     }
 
     const std::size_t half = bytes.size() / 2;

@@ -1,37 +1,40 @@
 // SPDX-License-Identifier: MIT
-#include "shop/page_worker.h"
+#include "page_worker/page_worker.h"
 
-#include <fcntl.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
+#include <thread>
 
-#include "shop/page_protocol.h"
+#include "pages/page_reading.h"
 #include "testshop/order_history.h"
+#include "testshop/shop_pages.h"
 
 namespace kavri {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
+using Code = Refusal::Code;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
+
+constexpr auto kList = static_cast<std::uint8_t>(PageKind::OrderList);
+constexpr auto kDetails = static_cast<std::uint8_t>(PageKind::OrderDetails);
+constexpr std::size_t kLimit = 1 << 20;
 
 const std::string kListPage =
     "<table id=\"order_tracking_info\"><tr><th>Nr</th></tr><tr><td> A-1 </td><td>05.01.25</td><td>x</td></tr>"
@@ -87,75 +90,91 @@ std::string procFile(pid_t pid, const char* name) {
     return content.str();
 }
 
-TEST(PageWorker, ReadsPagesAsTheReadersDoInProcess) {
-    PageWorker worker;
+// The process's state letter and the CPU time it has used in user mode, in clock ticks.
+std::pair<char, long> stateAndUserTicks(pid_t pid) {
+    const std::string stat = procFile(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {'?', 0};
+    std::istringstream fields(stat.substr(close + 2));
+    char state = '?';
+    std::string skipped;
+    long userTicks = 0;
+    fields >> state;
+    for (int i = 0; i < 10; ++i) fields >> skipped;  // ppid to cmajflt
+    fields >> userTicks;
+    return {state, userTicks};
+}
+
+template <typename Done>
+void waitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::vector<std::string> listRows(const std::string& payload) {
+    std::vector<std::string> fields;
+    EncodedRows<ListRow>::check(payload).value().forEach([&](const ListRow& row) {
+        fields.emplace_back(row.nr);
+        fields.emplace_back(row.date);
+    });
+    return fields;
+}
+
+void expectListPageRead(PageWorker& worker, const std::string& context) {
+    const WorkerReply reply = worker.read(kList, kListPage, kLimit);
+    EXPECT_EQ(reply.refusal, std::nullopt) << context;
+    EXPECT_THAT(listRows(reply.payload), ElementsAre("A-1", "05.01.25", "A-2", "")) << context;
+}
+
+TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
+    PageWorker worker(KAVRI_PAGE_READER);
+    EXPECT_EQ(worker.startError(), "");
     const std::string detail = test::orderDetailPage(test::makeOrderHistory({{2026, 3, 2}, 1}).front());
     for (const auto& [kind, page] :
          {std::pair{PageKind::OrderList, kListPage}, std::pair{PageKind::OrderDetails, detail}}) {
-        const PageReading reading = worker.read(kind, page);
-        EXPECT_EQ(reading.refusal, "");
-        EXPECT_EQ(reading.cells, readPageCells(kind, page).value());
+        const WorkerReply reply = worker.read(static_cast<std::uint8_t>(kind), page, kLimit);
+        EXPECT_EQ(reply.refusal, std::nullopt);
+        EXPECT_EQ(reply.payload, readPage(kind, page, kLimit).value());
     }
-    EXPECT_THAT(worker.read(PageKind::OrderList, kListPage).cells, ElementsAre("A-1", "05.01.25", "A-2", ""));
+    expectListPageRead(worker, "again");
 }
 
-// A worker that misbehaves on marker pages and reads every other page as usual.
-std::optional<std::vector<std::string>> faultyReader(PageKind kind, std::string page) {
-    if (page == "hang") {
-        for (;;) {
-        }
-    }
-    if (page == "crash") __builtin_trap();
-    if (page == "memory") {
-        std::vector<std::unique_ptr<char[]>> hog;
-        for (;;) {
-            hog.emplace_back(new char[1 << 20]);
-            std::memset(hog.back().get(), 1, 1 << 20);
-        }
-    }
-    if (page == "lying length") {
-        const char header[] = {static_cast<char>(ReplyType::Cells), '\xff', '\xff', '\xff', '\x7f'};
-        if (write(1, header, sizeof header) < 0) _exit(1);
-        _exit(0);
-    }
-    if (page == "broken cells") {
-        const std::string payload("\x09\0\0\0short", 9);
-        const auto header =
-            encodeFrameHeader(static_cast<std::uint8_t>(ReplyType::Cells), static_cast<std::uint32_t>(payload.size()));
-        if (write(1, header.data(), header.size()) < 0 || write(1, payload.data(), payload.size()) < 0) _exit(1);
-        for (;;) pause();  // the answer was given; the export must not wait for more
-    }
-    if (page == "too much") return std::nullopt;
-    return readPageCells(kind, std::move(page));
+TEST(PageWorker, AReaderThatCannotBeOpenedIsNamedAndEveryPageRefused) {
+    PageWorker worker("/nonexistent/kavri-page-reader");
+    EXPECT_EQ(worker.startError(), "open /nonexistent/kavri-page-reader: No such file or directory");
+    EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal, (Refusal{Code::NoWorker, 0}));
 }
 
 TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
     struct Case {
         const char* page;
-        std::string refusal;
+        std::optional<Refusal> refusal;  // nothing: any end of a worker that died (AddressSanitizer's)
     };
     const Case cases[] = {
-        {"hang", "Lesen dauerte zu lange (mehr als 1,0 s)"},
-        {"crash", "Seite nicht lesbar: Leseprozess abgestürzt (Signal 4)"},
+        {"hang", Refusal{Code::TooMuchTime, 1000}},
+        {"crash", Refusal{Code::Crashed, SIGILL}},
         // AddressSanitizer reports the failed allocation itself and dies on the way.
-        {"memory", kAddressSanitizer ? "" : "Seite zu groß: Lesen braucht mehr als 32 MiB Speicher"},
-        {"lying length", "Seite nicht lesbar: ungültige Antwort des Leseprozesses"},
-        {"broken cells", "Seite nicht lesbar: ungültige Antwort des Leseprozesses"},
-        {"too much", "Seite ergibt zu viele Daten (mehr als 65600 Bytes)"},
+        {"memory", kAddressSanitizer ? std::nullopt : std::optional(Refusal{Code::TooMuchMemory, 32u << 20})},
+        {"lying length", Refusal{Code::BadReply}},
+        {"wrong type", Refusal{Code::BadReply}},
+        {"too much", Refusal{Code::TooMuchOutput, kLimit}},
+        {"wait", Refusal{Code::Stalled, 500}},
     };
     const std::size_t descriptorsBefore = openDescriptors();
     {
-        PageWorker worker(faultyReader, {std::chrono::milliseconds(1000), std::chrono::milliseconds(0), 32u << 20});
+        PageWorker worker(KAVRI_TEST_READER, {std::chrono::milliseconds(1000), std::chrono::milliseconds(0), 32u << 20,
+                                              std::chrono::milliseconds(500)});
         for (const Case& c : cases) {
-            const std::string refusal = worker.read(PageKind::OrderList, c.page).refusal;
-            if (c.refusal.empty()) {
-                EXPECT_THAT(refusal, StartsWith("Seite nicht lesbar: Leseprozess")) << c.page;
+            const std::optional<Refusal> refusal = worker.read(kList, c.page, kLimit).refusal;
+            ASSERT_TRUE(refusal.has_value()) << c.page;
+            if (c.refusal) {
+                EXPECT_EQ(*refusal, *c.refusal) << c.page;
             } else {
-                EXPECT_EQ(refusal, c.refusal) << c.page;
+                EXPECT_THAT(refusal->code, ::testing::AnyOf(Code::Crashed, Code::Ended, Code::TooMuchMemory)) << c.page;
             }
-            const PageReading next = worker.read(PageKind::OrderList, kListPage);
-            EXPECT_EQ(next.refusal, "") << c.page;
-            EXPECT_THAT(next.cells, ElementsAre("A-1", "05.01.25", "A-2", "")) << c.page;
+            expectListPageRead(worker, c.page);
 
             // Exactly one worker, running; the ones before it are reaped.
             const auto spawners = childrenOf(getpid());
@@ -169,56 +188,110 @@ TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
-TEST(PageWorker, RefusesRealPagesThatCostTooMuch) {
+TEST(PageWorker, CountsTheWorkersOwnTimeNotTheWait) {
+    const PageWorkerLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(0), 512u << 20,
+                                  std::chrono::milliseconds(200)};
+    PageWorker worker(KAVRI_TEST_READER, limits);
+
+    // A reply many times a pipe buffer, while the caller is busy (with a slow shop) for longer than
+    // the page's whole allowance: the reply is collected meanwhile, and nothing is refused.
+    constexpr std::size_t kBigReply = 4 << 20;
+    worker.send(kList, "echo", kBigReply);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    const WorkerReply echoed = worker.receive();
+    EXPECT_EQ(echoed.refusal, std::nullopt);
+    EXPECT_EQ(echoed.payload, std::string(kBigReply, 'e'));
+
+    // Work that takes far longer than the backstop is progress: the backstop is for a worker that
+    // neither works nor answers.
+    PageWorker patient(KAVRI_TEST_READER, {std::chrono::seconds(20), std::chrono::milliseconds(0), 512u << 20,
+                                           std::chrono::milliseconds(100)});
+    EXPECT_EQ(patient.read(kList, "busy", kLimit).refusal, std::nullopt);
+
+    // What the limits stop.
+    EXPECT_EQ(worker.read(kList, "hang", kLimit).refusal, (Refusal{Code::TooMuchTime, 300}));
+    EXPECT_EQ(worker.read(kList, "wait", kLimit).refusal, (Refusal{Code::Stalled, 200}));
+}
+
+TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
+    PageWorker worker(KAVRI_TEST_READER, {std::chrono::seconds(30)});
+    expectListPageRead(worker, "first");
+
+    // Killed while it waits for the next page, as the kernel's OOM killer would.
+    const pid_t idle = workerPid();
+    ASSERT_GT(idle, 0);
+    kill(idle, SIGKILL);
+    waitUntil([&] { return stateAndUserTicks(idle).first == 'Z'; });
+    expectListPageRead(worker, "after the idle worker was killed");
+    EXPECT_NE(workerPid(), idle);
+
+    // Killed while it reads a page: that page, and only that one, is refused.
+    worker.send(kList, "hang", kLimit);
+    pid_t reading = -1;
+    waitUntil([&] { return (reading = workerPid()) > 0 && stateAndUserTicks(reading).second >= 10; });
+    kill(reading, SIGKILL);
+    EXPECT_EQ(worker.receive().refusal, (Refusal{Code::Crashed, SIGKILL}));
+    expectListPageRead(worker, "after the reading worker was killed");
+}
+
+TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
     const auto repeat = [](const std::string& piece, std::size_t bytes) {
         std::string out;
         while (out.size() < bytes) out += piece;
         return out;
     };
-    struct Case {
-        const char* name;
-        std::string page;
-        std::chrono::milliseconds time;
-        std::string refusal;  // empty: any refusal of a worker that died
-    };
+    test::HistoryOptions fiveThousand;
+    fiveThousand.newest = {2026, 3, 2};
+    fiveThousand.orders = 1;
+    fiveThousand.minArticles = fiveThousand.maxArticles = 5000;
+    const std::string largeHonestPage =
+        test::withShopChrome(test::orderDetailPage(test::makeOrderHistory(fiveThousand).front()));
     // Each position table's rows are those of every table nested in it as well.
     const std::string rowsThatMultiply =
         repeat("<table id=\"order_tracking_pos_1\"><tbody><tr>" + repeat("<td>1", 50), 100'000);
+    struct Case {
+        const char* name;
+        std::string page;
+        std::optional<Refusal> refusal;  // nothing: read
+        std::size_t rows;
+        std::size_t memoryBytes = 64u << 20;
+    };
+    const std::string nesting = repeat("<div>", 2'000'000);
     const Case cases[] = {
-        {"nesting that takes the tree builder minutes", repeat("<div>", 2'000'000), std::chrono::seconds(1),
-         "Lesen dauerte zu lange (mehr als 1,0 s)"},
-        {"rows that multiply", rowsThatMultiply, std::chrono::seconds(30), pageOutputRefusal(rowsThatMultiply.size())},
+        // The allowance grows with the page: 2 s, and 0.5 s for each MiB.
+        {"nesting that takes the tree builder minutes", nesting,
+         Refusal{Code::TooMuchTime, 2000 + 500 * (nesting.size() >> 10) / 1024}, 0},
+        {"rows that multiply", rowsThatMultiply, Refusal{Code::TooMuchOutput, pageOutputLimit(rowsThatMultiply.size())},
+         0},
         {"cells beyond the memory limit", "<table>" + repeat("<tr><td>1</td><td>2,50</td></tr>", 8'000'000),
-         std::chrono::seconds(30), kAddressSanitizer ? "" : "Seite zu groß: Lesen braucht mehr als 64 MiB Speicher"},
+         Refusal{Code::TooMuchMemory, 64u << 20}, 0},
+        {"a detail page of 5000 positions, within the standard limits", largeHonestPage, std::nullopt, 5000,
+         PageWorkerLimits{}.memoryBytes},
     };
     for (const Case& c : cases) {
-        PageWorker worker(readPageCells, {c.time, std::chrono::milliseconds(0), 64u << 20});
-        const std::string refusal = worker.read(PageKind::OrderDetails, c.page).refusal;
-        if (c.refusal.empty()) {
-            EXPECT_THAT(refusal, StartsWith("Seite nicht lesbar: Leseprozess")) << c.name;
+        PageWorker worker(KAVRI_PAGE_READER, {std::chrono::seconds(2), std::chrono::milliseconds(500), c.memoryBytes});
+        const WorkerReply reply = worker.read(kDetails, c.page, pageOutputLimit(c.page.size()));
+        if (!c.refusal) {
+            EXPECT_EQ(reply.refusal, std::nullopt) << c.name;
+            EXPECT_EQ(EncodedRows<ArticleRow>::check(reply.payload).value().size(), c.rows) << c.name;
+        } else if (c.refusal->code == Code::TooMuchMemory && kAddressSanitizer) {
+            EXPECT_THAT(reply.refusal->code, ::testing::AnyOf(Code::Crashed, Code::Ended)) << c.name;
         } else {
-            EXPECT_EQ(refusal, c.refusal) << c.name;
+            EXPECT_EQ(reply.refusal, c.refusal) << c.name;
         }
-        EXPECT_THAT(worker.read(PageKind::OrderList, kListPage).cells, ElementsAre("A-1", "05.01.25", "A-2", ""));
+        expectListPageRead(worker, c.name);
     }
 }
 
-// Tries what a page must never make the worker do, and tells the outcome as its cells.
-std::optional<std::vector<std::string>> probingReader(PageKind, std::string page) {
-    if (page == "socket") {
-        // The filter ends the worker here; without it, no new descriptor may be made.
-        return std::vector<std::string>{socket(AF_INET, SOCK_STREAM, 0) < 0 ? "refused" : "allowed", ""};
-    }
-    const int fd = open("/etc/hostname", O_RDONLY);
-    return std::vector<std::string>{fd < 0 ? std::strerror(errno) : "opened", ""};
-}
-
-TEST(PageWorker, IsLockedDownBeforeItReadsAPage) {
-    PageWorker worker(probingReader);
-    EXPECT_THAT(worker.read(PageKind::OrderList, "open").cells, ElementsAre("Permission denied", ""));
+TEST(PageWorker, IsAFreshProgramLockedDownBeforeItReadsAPage) {
+    PageWorker worker(KAVRI_TEST_READER);
+    EXPECT_EQ(worker.read(kList, "open", kLimit).payload, "Permission denied");
+    EXPECT_EQ(worker.read(kList, "environment", kLimit).payload, "empty");
 
     const pid_t pid = workerPid();
     ASSERT_GT(pid, 0);
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe"), KAVRI_TEST_READER);
+    EXPECT_EQ(procFile(pid, "environ"), "");
     EXPECT_THAT(procFile(pid, "status"), HasSubstr("NoNewPrivs:\t1\n"));
     EXPECT_THAT(procFile(pid, "status"), HasSubstr("Seccomp:\t2\n"));
     std::vector<std::string> descriptors;
@@ -231,8 +304,7 @@ TEST(PageWorker, IsLockedDownBeforeItReadsAPage) {
     EXPECT_THAT(limits, HasSubstr("Max core file size        0                    0"));
     EXPECT_THAT(limits, HasSubstr("Max open files            0                    0"));
 
-    EXPECT_EQ(worker.read(PageKind::OrderList, "socket").refusal,
-              "Seite nicht lesbar: Leseprozess abgestürzt (Signal 31)");
+    EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal, (Refusal{Code::Crashed, SIGSYS}));
 }
 
 TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
@@ -240,50 +312,31 @@ TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
     ASSERT_EQ(pipe(output), 0);
     const pid_t child = fork();
     if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
         // A kernel without seccomp, as far as the worker can tell.
         scmp_filter_ctx noSeccomp = seccomp_init(SCMP_ACT_ALLOW);
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(seccomp), 0);
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
         if (seccomp_load(noSeccomp) != 0) _exit(2);
-        PageWorker worker(faultyReader);
-        const bool read = worker.read(PageKind::OrderList, kListPage).cells.size() == 4 &&
-                          !worker.read(PageKind::OrderList, "crash").refusal.empty() &&
-                          worker.read(PageKind::OrderList, kListPage).cells.size() == 4;
-        _exit(read ? 0 : 1);
+        PageWorker worker(KAVRI_TEST_READER);
+        std::string told;
+        for (const char* page : {"open", "crash", "open", "open"}) {
+            const WorkerReply reply = worker.read(kList, page, kLimit);
+            told += reply.filterRefused.value_or("-") + " " + (reply.refusal ? "refused" : reply.payload) + "\n";
+        }
+        if (write(output[1], told.data(), told.size()) < 0) _exit(1);
+        _exit(0);
     }
     close(output[1]);
-    std::string printed;
+    std::string told;
     char buffer[256];
     ssize_t n;
-    while ((n = read(output[0], buffer, sizeof buffer)) > 0) printed.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(output[0], buffer, sizeof buffer)) > 0) told.append(buffer, static_cast<std::size_t>(n));
     close(output[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(printed,
-              "Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (Invalid "
-              "argument); die übrigen Grenzen gelten.\n");
-}
-
-TEST(PageProtocol, DecodesOnlyWholeCellsAndWholeRows) {
-    const std::string twoCells = encodeCells({"A-1", ""});
-    EXPECT_THAT(decodeCells(twoCells, 2).value(), ElementsAre("A-1", ""));
-    EXPECT_THAT(decodeCells("", 10).value(), ElementsAre());
-
-    struct Case {
-        const char* name;
-        std::string payload;
-        std::size_t cellsPerRow;
-    };
-    const Case malformed[] = {
-        {"half a row", twoCells, 10},
-        {"a length past the end", std::string("\x05\0\0\0abc", 7), 1},
-        {"a length cut short", std::string("\x01\0", 2), 1},
-        {"a huge length", std::string("\xff\xff\xff\xff", 4), 1},
-        {"no row size", twoCells, 0},
-    };
-    for (const Case& c : malformed) EXPECT_FALSE(decodeCells(c.payload, c.cellsPerRow).has_value()) << c.name;
+    // Without the filter, the worker still may not open anything: it has no descriptors to spare.
+    EXPECT_EQ(told, "Invalid argument Too many open files\n- refused\n- Too many open files\n- Too many open files\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shop/cell_text.h"
+#include "pages/cell_text.h"
 
 #include <limits>
 

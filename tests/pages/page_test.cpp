@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shop/page.h"
+#include "pages/page.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_details.h"
 
+#include "pages/page_reading.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,17 +19,20 @@ std::string row(const std::string& article, const std::string& ordered = "2", co
     return html + "</tr>";
 }
 
-// The records of order 4711 from the detail page `html`, read as the page worker reads it.
-std::vector<CsvRecord> records(const std::string& html, std::string_view listType = "alle") {
-    const auto cells = readPageCells(PageKind::OrderDetails, html);
-    EXPECT_TRUE(cells.has_value());
-    return orderRecords(cells.value_or(std::vector<std::string>{}), {"4711", "05.01.25"}, listType).value();
+// The records of order 4711 from the detail page `html`, read as the page reader reads it; with
+// `openOnly` as in the mode "offen".
+std::vector<CsvRecord> records(const std::string& html, bool openOnly = false) {
+    const std::string payload = readPage(PageKind::OrderDetails, html, 1 << 20).value();
+    std::vector<CsvRecord> found;
+    orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly,
+                 [&](const CsvRecord& record) { found.push_back(record); });
+    return found;
 }
 
-// The article numbers of the records read from `html` in mode `listType`.
-std::vector<std::string> articles(const std::string& html, std::string_view listType = "alle") {
+// The article numbers of the records read from `html`.
+std::vector<std::string> articles(const std::string& html, bool openOnly = false) {
     std::vector<std::string> numbers;
-    for (const CsvRecord& record : records(html, listType)) numbers.push_back(record[2]);
+    for (const CsvRecord& record : records(html, openOnly)) numbers.push_back(record[2]);
     return numbers;
 }
 
@@ -88,20 +93,8 @@ TEST(OrderDetails, InModeOffenSkipsFullyDeliveredRows) {
     const std::string html = "<table id=\"order_tracking_pos_1\">" + row("done", "5", "5") + row("open", "5", "3") +
                              row("units", "5 Stk", "3 Stk") + row("empty", "", "") + row("over", "5", "7") +
                              row("negative", "-1", "-2") + "</table>";
-    EXPECT_THAT(articles(html, "offen"), ElementsAre("open", "negative"));
-    EXPECT_EQ(articles(html, "alle").size(), 6u);
-}
-
-TEST(OrderDetails, StopsWhereTheRecordsPassTheirLimit) {
-    // A long order number from the list goes into every record of the order.
-    const std::vector<std::string> tenRows =
-        readPageCells(PageKind::OrderDetails, "<table id=\"order_tracking_pos_1\">" + row("A") + row("B") + row("C") +
-                                                  row("D") + row("E") + row("F") + row("G") + row("H") + row("I") +
-                                                  row("J") + "</table>")
-            .value();
-    const ListedOrder longNumber{std::string(1000, '9'), "05.01.25"};
-    EXPECT_EQ(orderRecords(tenRows, longNumber, "alle", 20'000).value().size(), 10u);
-    EXPECT_FALSE(orderRecords(tenRows, longNumber, "alle", 5'000).has_value());
+    EXPECT_THAT(articles(html, true), ElementsAre("open", "negative"));
+    EXPECT_EQ(articles(html, false).size(), 6u);
 }
 
 TEST(OrderDetails, KeepsScriptTextAndWindowsCharactersOfACell) {

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/list_type.h"
 #include "shop/login.h"
+#include "shop/order_crawl.h"
 #include "support/collected_lines.h"
 #include "testshop/test_shop.h"
 
@@ -73,11 +73,14 @@ protected:
         shop.clearRequests();
     }
 
-    // Crawls back to `untilYear`; returns its lines.
+    // Crawls back to `untilYear`; returns its lines, and keeps its records and what it skipped.
     std::string crawl(int64_t untilYear) {
-        CsvWriter discard(-1);
         test::CollectedLines lines;
-        fetchOrders(client, worker, discard, lines.sink(), untilYear, kListTypeAll);
+        records.clear();
+        OrderCrawl crawl(
+            client, worker, [this](const CsvRecord& record) { records.push_back(record); }, lines.sink(), untilYear,
+            false);
+        summary = crawl.fetchOrders();
         return lines.take();
     }
     std::string fetching(int page) const {
@@ -93,9 +96,11 @@ protected:
         return numbers;
     }
 
-    PageWorker worker;  // forked before the shop starts its thread
+    PageWorker worker{KAVRI_PAGE_READER};  // forked before the shop starts its thread
     TestShop shop;
     Session client{shop.sessionOptions()};
+    std::vector<CsvRecord> records;
+    CrawlSummary summary;
 };
 
 TEST_F(CrawlTest, AFirstPageOfOlderOrdersStopsAtOnce) {
@@ -165,6 +170,8 @@ TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
     EXPECT_EQ(crawl(2025), fetching(0) + fetching(1) + fetching(2) + "01.01.2025 erreicht. Stoppe.\n");
     EXPECT_EQ(listCalls, 3);
     EXPECT_TRUE(detailRequests().empty());
+    EXPECT_EQ(summary.skippedListPages, 2);
+    EXPECT_EQ(summary.skippedOrders, 0);
 }
 
 TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
@@ -175,8 +182,35 @@ TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
         if (!request.target.ends_with("=0")) return ShopAnswer::page(test::orderListPage({order("1", "31.12.24")}, 1));
         return ShopAnswer::page(nested);
     });
-    EXPECT_EQ(crawl(2025), fetching(0) + "Bestellliste Seite 0 übersprungen: " + pageOutputRefusal(nested.size()) +
-                               "\n" + fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), fetching(0) + "Bestellliste Seite 0 übersprungen: Seite ergibt zu viele Daten (mehr als " +
+                               std::to_string(pageOutputLimit(nested.size())) + " Bytes)\n" + fetching(1) +
+                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(summary.skippedListPages, 1);
+}
+
+TEST_F(CrawlTest, OrdersThatFailOrWhoseRecordsWouldPassTheLimitAreSkippedAndCounted) {
+    // The number from the list goes into every record of the order: with a long one, the records
+    // of a page take far more than its rows.
+    const std::string longer(7000, '8');
+    std::vector<test::ShopArticle> articles(200, {"A", "Rad", "rot", "M", 1, 1, 0, 0, 0, "10,00 EUR"});
+    shop.setOrders({{std::string(1000, '7'), "03.02.25", {articles}},
+                    {longer, "02.02.25", {articles}},
+                    {"broken", "01.02.25", {articles}},
+                    {"old", "31.12.24", {}}});
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        ShopAnswer answer = ShopAnswer::page(test::orderDetailPage({number, "", {articles}}));
+        if (number == "broken") answer.breakOffAfter = 100;
+        return answer;
+    });
+    const std::string lines = crawl(2025);
+    const std::size_t limit = pageOutputLimit(test::orderDetailPage({longer, "", {articles}}).size());
+    const std::string refused = "Auftrag " + longer + " übersprungen: Seite ergibt zu viele Daten (mehr als " +
+                                std::to_string(limit) + " Bytes)\n";
+    EXPECT_NE(lines.find("\n" + refused + "Order Nummer: broken\n01.01.2025 erreicht. Stoppe.\n"), std::string::npos);
+    EXPECT_EQ(records.size(), 200u);
+    EXPECT_EQ(summary.skippedOrders, 2);
+    EXPECT_EQ(summary.skippedListPages, 0);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "shop/order_crawl.h"
+
+#include "shop/page_refusal.h"
+#include "shop/shop_addresses.h"
+
+namespace kavri {
+
+OrderCrawl::OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, int64_t untilYear,
+                       bool openOnly)
+    : client_(client),
+      worker_(worker),
+      records_(std::move(records)),
+      lines_(std::move(lines)),
+      untilYear_(untilYear),
+      openOnly_(openOnly) {}
+
+CrawlSummary OrderCrawl::fetchOrders() {
+    for (int page = 0; page < kOrderListPages; ++page) {
+        const std::string targetUrl = client_.baseUrl() + kOrderListPath + std::to_string(page);
+        lines_("fetching " + targetUrl);
+        Response response = client_.get(targetUrl);
+        // A page that broke off counts as one that could not be fetched: no orders, no stop.
+        if (!response || !response.bodyError.empty()) {
+            ++summary_.skippedListPages;
+            continue;
+        }
+        const std::size_t limit = pageOutputLimit(response.body.size());
+        const WorkerReply reply =
+            worker_.read(static_cast<std::uint8_t>(PageKind::OrderList), std::move(response.body), limit);
+        tellFilterRefused(reply);
+        const auto rows = reply.refusal ? std::nullopt : EncodedRows<ListRow>::check(reply.payload);
+        if (!rows) {
+            lines_("Bestellliste Seite " + std::to_string(page) +
+                   " übersprungen: " + refusalText(reply.refusal.value_or(Refusal{Refusal::Code::BadReply})));
+            ++summary_.skippedListPages;
+            continue;
+        }
+        bool anyInRange = false;
+        const bool stop = parseOrderList(*rows, untilYear_, [&](const ListedOrder& order) {
+            anyInRange = true;
+            fetchOrderDetails(order);
+        });
+        writeOrderBeingRead();
+        if (stop) {
+            lines_(startDateLabel(untilYear_) + " erreicht. Stoppe.");
+            return summary_;
+        }
+        if (page == kOrderListPages - 1 && anyInRange) {
+            lines_("Bestellliste nach " + std::to_string(kOrderListPages) +
+                   " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.");
+        }
+    }
+    return summary_;
+}
+
+void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
+    Response response =
+        client_.postForm(client_.baseUrl() + kOrderDetailPath,
+                         encodeForm({{"auftrag_nr", std::string(order.nr)}, {"order.button.select", "Anzeigen"}}));
+    writeOrderBeingRead();
+    lines_("Order Nummer: " + std::string(order.nr));
+    if (!response || !response.bodyError.empty()) {
+        ++summary_.skippedOrders;
+        return;
+    }
+    const std::size_t pageBytes = response.body.size();
+    worker_.send(static_cast<std::uint8_t>(PageKind::OrderDetails), std::move(response.body),
+                 pageOutputLimit(pageBytes));
+    reading_ = Reading{order, pageBytes};
+}
+
+void OrderCrawl::writeOrderBeingRead() {
+    if (!reading_) return;
+    const Reading reading = *std::exchange(reading_, std::nullopt);
+    const WorkerReply reply = worker_.receive();
+    tellFilterRefused(reply);
+    std::optional<Refusal> refusal = reply.refusal;
+    if (!refusal) {
+        if (const auto rows = EncodedRows<ArticleRow>::check(reply.payload)) {
+            // The number and date from the list go into every record: the page's limit holds for the
+            // file as well, before anything of the order is written.
+            const std::size_t limit = pageOutputLimit(reading.pageBytes);
+            std::size_t bytes = 0;
+            orderRecords(*rows, reading.order, openOnly_,
+                         [&](const CsvRecord& record) { bytes += csvRecordSize(record); });
+            if (bytes <= limit) {
+                orderRecords(*rows, reading.order, openOnly_, records_);
+                return;
+            }
+            refusal = Refusal{Refusal::Code::TooMuchOutput, limit};
+        } else {
+            refusal = Refusal{Refusal::Code::BadReply};
+        }
+    }
+    lines_("Auftrag " + std::string(reading.order.nr) + " übersprungen: " + refusalText(*refusal));
+    ++summary_.skippedOrders;
+}
+
+void OrderCrawl::tellFilterRefused(const WorkerReply& reply) {
+    if (!reply.filterRefused) return;
+    lines_("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + *reply.filterRefused +
+           "); die übrigen Grenzen gelten.");
+}
+
+}  // namespace kavri

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The crawl of a run: the shop's order list, newest orders first, back to the start year, and the
+// detail page of every order in range, turned into records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/console.h"
+#include "page_worker/page_worker.h"
+#include "shop/order_details.h"
+#include "shop/order_list.h"
+#include "shop/session.h"
+
+namespace kavri {
+
+// What the crawl could not read: list pages and orders that failed in transit or were refused.
+struct CrawlSummary {
+    int skippedListPages = 0;
+    int skippedOrders = 0;
+};
+
+class OrderCrawl {
+public:
+    // `openOnly`: the mode "offen", which leaves out the fully delivered articles.
+    OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, int64_t untilYear,
+               bool openOnly);
+
+    // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
+    // The worker reads one order's detail page while the next one's is being fetched; lines,
+    // requests and records keep the order of the orders. A page that cannot be fetched is skipped
+    // in silence, one that the worker refuses is named in one line; both are counted. When the last
+    // page still lists orders in range and none older, a line says that the list was cut off.
+    CrawlSummary fetchOrders();
+
+private:
+    // Announces the order and asks for its detail page, once the order before it is written.
+    void fetchOrderDetails(const ListedOrder& order);
+    // Writes the records of the order whose page the worker reads, or names why it was refused.
+    void writeOrderBeingRead();
+    void tellFilterRefused(const WorkerReply& reply);
+
+    Session& client_;
+    PageWorker& worker_;
+    RecordSink records_;
+    LineSink lines_;
+    int64_t untilYear_;
+    bool openOnly_;
+
+    struct Reading {
+        ListedOrder order;
+        std::size_t pageBytes;
+    };
+    std::optional<Reading> reading_;
+    CrawlSummary summary_;
+};
+
+}  // namespace kavri
