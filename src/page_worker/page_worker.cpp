@@ -282,7 +282,7 @@ struct PageWorker::Impl {
     std::thread collector;
     std::mutex lock;
     std::condition_variable changed;
-    std::optional<Job> job;
+    std::optional<Job> queued;
     std::optional<WorkerReply> done;
     bool stopping = false;
     bool pending = false;  // a page was sent and its reply not yet received
@@ -459,10 +459,10 @@ void PageWorker::Impl::collect() {
         Job taken;
         {
             std::unique_lock guard(lock);
-            changed.wait(guard, [this] { return stopping || job.has_value(); });
+            changed.wait(guard, [this] { return stopping || queued.has_value(); });
             if (stopping) return;
-            taken = std::move(*job);
-            job.reset();
+            taken = std::move(*queued);
+            queued.reset();
         }
         WorkerReply reply = read(taken);
         if (filterRefused && !toldFilterRefused) {
@@ -545,7 +545,7 @@ void PageWorker::send(std::uint8_t kind, std::string page, std::size_t replyLimi
     if (!d.collector.joinable()) d.startCollector();
     {
         const std::lock_guard guard(d.lock);
-        d.job = Job{kind, std::move(page), replyLimit};
+        d.queued = Job{kind, std::move(page), replyLimit};
         d.done.reset();
     }
     d.pending = true;

@@ -378,7 +378,9 @@ TEST_F(ExportThatFails, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
     // What the run holds for the page, and room for what a run holds anyway (its session, TLS).
     const long boundKiB = static_cast<long>((pageOutputLimit(page.size()) + 4 * page.size()) >> 10) + 16 * 1024;
     // AddressSanitizer keeps freed memory in quarantine: its figure says nothing about the run's.
-    if (!kAddressSanitizer) EXPECT_LE(grewKiB, boundKiB);
+    if (!kAddressSanitizer) {
+        EXPECT_LE(grewKiB, boundKiB);
+    }
 }
 
 // A shop that takes longer for each detail page than the worker may spend on one, with pages far

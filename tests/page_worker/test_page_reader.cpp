@@ -35,8 +35,7 @@ std::optional<std::string> misbehave(std::uint8_t kind, std::string page, std::s
     }
     if (page == "busy") {
         // Work without a clock: reading one would take a system call that the filter forbids.
-        for (volatile std::uint64_t i = 0; i < 400'000'000; ++i) {
-        }
+        for (std::uint64_t i = 0; i < 400'000'000; ++i) asm volatile("" : "+r"(i));
         return std::string();
     }
     if (page == "crash") __builtin_trap();
