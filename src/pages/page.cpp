@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "common/ascii.h"
@@ -21,51 +23,142 @@ namespace {
 // characters (other than tab, line feed, form feed and carriage return) and noncharacters. So that
 // the shop's bytes reach the CSV unchanged (a shop serving Latin-1, say), each byte of such a
 // character is carried through the parse as the private-use code point U+10FE00 plus the byte, and
-// turned back when a text is taken out. The page's own characters in that range are carried byte by
-// byte as well, so that every carried code point stands for one byte. NUL is left to the parser,
-// which drops it from text.
+// turned back when a text is taken out. NUL is left to the parser, which drops it from text.
+//
+// A carried byte must be one that this code put there, never one that the page wrote:
+// - the page's own characters from U+10FE00 to U+10FF00 are carried byte by byte as well;
+// - a numeric character reference, which the tokenizer decodes after this pass has looked, is
+//   carried whole when it would decode to U+10FE00 or above: its "&" as U+10FF00 and the rest as
+//   carried bytes. The text rules decode it (to that character, or U+FFFD beyond U+10FFFF) where
+//   the tokenizer would have, and give its source where the tokenizer reads it as text (script,
+//   style, comments, ...). That also spares gumbo such references: it counts their digits in an
+//   int, which overflows (&#x100000041; became "A").
+// The whole space U+10FE00 to U+10FF00 is thus this code's own. A reference decodes to whitespace
+// only below it, so carrying one changes nothing in how the tree is built.
+//
+// gumbo follows older rules for two elements that are ordinary ones now: it turns isindex into a
+// form with a prompt in its own words (text that a cell would then hold) and makes menuitem an
+// empty element. The last letter of their tag names is carried, so that gumbo sees elements it does
+// not know and builds them as the rules do now; anywhere else the letter reads as it was written.
 constexpr char32_t kCarriedByteBase = 0x10FE00;
+constexpr char32_t kCarriedReference = 0x10FF00;
+constexpr std::string_view kObsoleteTags[] = {"isindex", "menuitem"};
 
-void appendCarriedByte(std::string& out, unsigned char byte) {
-    const char32_t c = kCarriedByteBase + byte;
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+bool isTagNameEnd(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
 }
 
+// Whether the tag name `name` (lower case) stands at `at`, in any letter case, followed by what
+// ends a tag name.
+bool isTagNameAt(std::string_view text, std::size_t at, std::string_view name) {
+    return at < text.size() && text.size() - at > name.size() && startsWithIgnoringAsciiCase(text.substr(at), name) &&
+           isTagNameEnd(text[at + name.size()]);
+}
+
+void appendCodePoint(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void appendCarriedByte(std::string& out, unsigned char byte) { appendCodePoint(out, kCarriedByteBase + byte); }
+
+// A numeric character reference as the tokenizer reads one: "&#", an optional "x" or "X", at
+// least one digit of that base, and an optional ";". `text` starts after the "&".
+struct NumericReference {
+    std::size_t length = 0;  // bytes after the "&"; 0: no reference here
+    char32_t value = 0;      // saturated above U+10FFFF, which decodes to U+FFFD
+};
+
+template <typename ByteAt>
+NumericReference readNumericReference(std::size_t size, ByteAt byteAt) {
+    NumericReference reference;
+    if (size < 2 || byteAt(0) != '#') return reference;
+    std::size_t at = 1;
+    const bool hex = byteAt(at) == 'x' || byteAt(at) == 'X';
+    if (hex) ++at;
+    const std::size_t digitsStart = at;
+    std::uint64_t value = 0;
+    for (; at < size; ++at) {
+        const int digit = hex ? hexDigitValue(byteAt(at)) : (isAsciiDigit(byteAt(at)) ? byteAt(at) - '0' : -1);
+        if (digit < 0) break;
+        value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(digit), 0x110000);
+    }
+    if (at == digitsStart) return reference;
+    if (at < size && byteAt(at) == ';') ++at;
+    return {at, static_cast<char32_t>(value)};
+}
+
+NumericReference numericReferenceAt(std::string_view text, std::size_t at) {
+    return readNumericReference(text.size() - at, [&](std::size_t k) { return text[at + k]; });
+}
+
+enum class Carry { None, Bytes, Reference, LastByte };
+
 struct Piece {
-    std::size_t length;  // bytes of the character at hand
-    bool carried;        // whether the parser would replace it
+    std::size_t length;  // bytes of the character, or of the reference, at hand
+    Carry carry;
 };
 
 Piece nextPiece(std::string_view text, std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '<') {
+        const std::size_t name = at + (text.substr(at, 2) == "</" ? 2 : 1);
+        for (const std::string_view obsolete : kObsoleteTags) {
+            if (isTagNameAt(text, name, obsolete)) return {name - at + obsolete.size(), Carry::LastByte};
+        }
+        return {1, Carry::None};
+    }
+    if (byte == '&') {
+        const NumericReference reference = numericReferenceAt(text, at + 1);
+        if (reference.length > 0 && reference.value >= kCarriedByteBase)
+            return {1 + reference.length, Carry::Reference};
+        return {1, Carry::None};
+    }
     if (byte < 0x80) {
         const bool control = byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' &&
                                               byte != '\r' && byte != '\0');
-        return {1, control};
+        return {1, control ? Carry::Bytes : Carry::None};
     }
     const auto decoded = decodeUtf8(text.substr(at));
-    if (!decoded) return {1, true};
+    if (!decoded) return {1, Carry::Bytes};
     const char32_t c = decoded->codePoint;
     const bool replaced = c <= 0x9F || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-    const bool lookalike = c >= kCarriedByteBase && c <= kCarriedByteBase + 0xFF;
-    return {decoded->length, replaced || lookalike};
+    const bool lookalike = c >= kCarriedByteBase && c <= kCarriedReference;
+    return {decoded->length, replaced || lookalike ? Carry::Bytes : Carry::None};
 }
 
 std::string carryReplacedCharacters(std::string bytes) {
     std::size_t at = 0;
-    Piece piece{0, false};
-    while (at < bytes.size() && !(piece = nextPiece(bytes, at)).carried) at += piece.length;
+    Piece piece{0, Carry::None};
+    while (at < bytes.size() && (piece = nextPiece(bytes, at)).carry == Carry::None) at += piece.length;
     if (at == bytes.size()) return bytes;
 
     std::string out(bytes, 0, at);
     out.reserve(bytes.size() + 256);
     while (at < bytes.size()) {
         piece = nextPiece(bytes, at);
-        for (std::size_t k = 0; k < piece.length; ++k) {
-            if (piece.carried) {
+        std::size_t k = 0;
+        if (piece.carry == Carry::Reference) {
+            appendCodePoint(out, kCarriedReference);
+            k = 1;
+        }
+        for (; k < piece.length; ++k) {
+            const bool carried =
+                piece.carry == Carry::Bytes || piece.carry == Carry::Reference || k + 1 == piece.length;
+            if (carried && piece.carry != Carry::None) {
                 appendCarriedByte(out, static_cast<unsigned char>(bytes[at + k]));
             } else {
                 out += bytes[at + k];
@@ -76,22 +169,46 @@ std::string carryReplacedCharacters(std::string bytes) {
     return out;
 }
 
-// Turns carried bytes back into the bytes they stand for.
-void restoreCarriedBytes(std::string& text) {
-    std::size_t at = text.find("\xF4\x8F");
-    if (at == std::string::npos) return;
-    std::size_t out = at;
-    for (std::size_t i = at; i < text.size();) {
-        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-        if (i + 3 < text.size() && b(0) == 0xF4 && b(1) == 0x8F && b(2) >= 0xB8 && b(2) <= 0xBB) {
-            text[out++] = static_cast<char>(((b(2) & 3u) << 6) | (b(3) & 0x3Fu));
-            i += 4;
+// The byte that the carried code point at `at` stands for, if one starts there.
+std::optional<unsigned char> carriedByteAt(std::string_view text, std::size_t at) {
+    if (at + 3 >= text.size()) return std::nullopt;
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    if (b(0) != 0xF4 || b(1) != 0x8F || b(2) < 0xB8 || b(2) > 0xBB) return std::nullopt;
+    return static_cast<unsigned char>(((b(2) & 3u) << 6) | (b(3) & 0x3Fu));
+}
+
+bool isCarriedReferenceAt(std::string_view text, std::size_t at) { return text.substr(at, 4) == "\xF4\x8F\xBC\x80"; }
+
+}  // namespace
+
+std::string Page::pageBytes(std::string_view parsed, bool asWritten) {
+    if (parsed.find("\xF4\x8F") == std::string_view::npos) return std::string(parsed);
+    std::string out;
+    out.reserve(parsed.size());
+    for (std::size_t at = 0; at < parsed.size();) {
+        if (isCarriedReferenceAt(parsed, at)) {
+            at += 4;
+            // The rest of the reference follows as carried bytes.
+            const NumericReference reference = readNumericReference((parsed.size() - at) / 4, [&](std::size_t k) {
+                return static_cast<char>(carriedByteAt(parsed, at + 4 * k).value_or(0));
+            });
+            if (asWritten) {
+                out += '&';
+            } else {
+                appendCodePoint(out, reference.value > 0x10FFFF ? 0xFFFD : reference.value);
+                at += 4 * reference.length;
+            }
+        } else if (const auto byte = carriedByteAt(parsed, at)) {
+            out += static_cast<char>(*byte);
+            at += 4;
         } else {
-            text[out++] = text[i++];
+            out += parsed[at++];
         }
     }
-    text.resize(out);
+    return out;
 }
+
+namespace {
 
 // --- Memory for one parse --------------------------------------------------------------------
 //
@@ -169,6 +286,28 @@ private:
 };
 
 // --- Tree queries ----------------------------------------------------------------------------
+
+// Whether the tokenizer took the text node as it was written, character references and all: the
+// content of the raw text elements (noscript among them, as scripting is on) and CDATA sections.
+bool isReadAsWritten(const GumboNode* text) {
+    if (text->type == GUMBO_NODE_CDATA) return true;
+    const GumboNode* parent = text->parent;
+    if (parent == nullptr || parent->type != GUMBO_NODE_ELEMENT ||
+        parent->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+        return false;
+    }
+    switch (parent->v.element.tag) {
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_XMP:
+        case GUMBO_TAG_IFRAME:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_PLAINTEXT: return true;
+        default: return false;
+    }
+}
 
 bool isElement(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
 
@@ -248,17 +387,6 @@ struct EscapedRawText {
     std::size_t start;   // where the content starts in the escaped text
     std::size_t growth;  // bytes that escaping added up to the end of this content
 };
-
-bool isTagNameEnd(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
-}
-
-// Whether the tag name `name` (lower case) stands at `at`, in any letter case, followed by what
-// ends a tag name.
-bool isTagNameAt(std::string_view text, std::size_t at, std::string_view name) {
-    return at < text.size() && text.size() - at > name.size() && startsWithIgnoringAsciiCase(text.substr(at), name) &&
-           isTagNameEnd(text[at + name.size()]);
-}
 
 // Where the raw text that starts at `from` ends: at the first "</noscript" that is an end tag, or
 // at the end of the page.
@@ -400,6 +528,8 @@ Page Page::parse(std::string bytes) {
 
 const PageNode* Page::document() const { return impl_->output->document; }
 
+std::string_view Page::parsedBytes() const { return impl_->html; }
+
 std::vector<const PageNode*> Page::descendants(const PageNode* start, Tag tag) {
     return collect(start, gumboTag(tag), true, [](const GumboNode*) { return false; });
 }
@@ -427,14 +557,13 @@ std::string Page::text(const PageNode* element) {
         const GumboNode* node = stack.back();
         stack.pop_back();
         if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
-            text += node->v.text.text;
+            text += pageBytes(node->v.text.text, isReadAsWritten(node));
         } else if (const GumboVector* children = childrenOf(node)) {
             for (unsigned i = children->length; i > 0; --i) {
                 stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
             }
         }
     }
-    restoreCarriedBytes(text);
     return text;
 }
 

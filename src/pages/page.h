@@ -29,6 +29,8 @@ public:
     ~Page();
 
     [[nodiscard]] const PageNode* document() const;
+    // What the parser read: the page with its carried bytes. The tree's source positions point here.
+    [[nodiscard]] std::string_view parsedBytes() const;
 
     // Elements below `start` (not `start` itself) with the tag `tag`, in document order.
     [[nodiscard]] static std::vector<const PageNode*> descendants(const PageNode* start, Tag tag);
@@ -39,11 +41,21 @@ public:
     [[nodiscard]] static std::vector<const PageNode*> descendantsWithinId(const PageNode* start, Tag tag,
                                                                           std::string_view id);
 
-    // The element's "id" attribute, empty when it has none.
+    // The element's "id" attribute, empty when it has none. Bytes that the parse carried stay
+    // carried: never ASCII, so that a comparison with an ASCII id tells the same as the page's bytes.
     [[nodiscard]] static std::string_view id(const PageNode* element);
     // Every text node below the element, in document order, joined as they are; comments do not
     // count, the contents of script, style and noscript do.
     [[nodiscard]] static std::string text(const PageNode* element);
+
+    // The tree as the html5lib tree-construction tests write theirs ("| <html>" and so on), each
+    // text as text() gives it.
+    [[nodiscard]] std::string treeDump() const;
+
+    // The page's bytes behind a text of the parse tree (an attribute's value, a comment): bytes the
+    // parse carried, turned back; `asWritten` where the tokenizer took no character references
+    // (comments, raw text), which text() decides for itself.
+    [[nodiscard]] static std::string pageBytes(std::string_view parsed, bool asWritten);
 
 private:
     Page();

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the page readers as a shop page: nothing may crash, hang or leak, and
 // the bytes of a cell's text must come out as they went in.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pages/cell_text.h"
@@ -34,6 +37,38 @@ void checkTextRoundTrip(const std::string& bytes) {
     expectCellText("<table><tr><td>x<noscript>" + raw + "</noscript></td></tr></table>", "x" + raw);
 }
 
+// A numeric character reference to any value, in either base, with or without its semicolon:
+// the cell holds what the rules make of it, whatever the reader carries through the parse.
+void checkNumericReference(const std::string& bytes) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+    const bool hex = bytes.size() > 8 && (bytes[8] & 1) != 0;
+    const bool semicolon = bytes.size() > 8 && (bytes[8] & 2) != 0;
+    if (value >= 0x80 && value <= 0x9F) return;  // the Windows-1252 table, which the tests cover
+    char digits[32];
+    std::snprintf(digits, sizeof digits, hex ? "%llx" : "%llu", static_cast<unsigned long long>(value));
+    std::string expected = "x";
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        expected += "\xEF\xBF\xBD";
+    } else {
+        const auto c = static_cast<std::uint32_t>(value);
+        if (c < 0x80) {
+            expected += static_cast<char>(c);
+        } else if (c < 0x800) {
+            expected += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            expected += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            expected += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                         static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    expectCellText(
+        std::string("<table><tr><td>x&#") + (hex ? "x" : "") + digits + (semicolon ? ";" : "") + "</td></tr></table>",
+        expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kavri::calculateTotal(bytes.substr(0, half), kavri::extractNumber(kavri::stripText(bytes.substr(half))));
     (void)kavri::parseOrderDate(bytes);
     checkTextRoundTrip(bytes);
+    checkNumericReference(bytes);
     return 0;
 }

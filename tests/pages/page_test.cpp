@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "pages/page_reading.h"
+#include "testshop/order_history.h"
+#include "testshop/shop_pages.h"
+
 namespace kavri {
 namespace {
 
@@ -37,6 +41,56 @@ TEST(PageText, PassesBytesThatAreNotUtf8AndControlCharactersUnchanged) {
     const auto cells = Page::descendants(page.document(), Tag::Td);
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(Page::text(cells[0]), latin1);
+}
+
+// Every code point a page can write, literally or as a numeric character reference, comes out as
+// the HTML5 rules give it: none can pass for a byte that the parse carries.
+TEST(PageText, EveryCodePointComesOutAsTheRulesGiveIt) {
+    struct Case {
+        const char* name;
+        std::string cell;      // the cell's content as the page has it
+        std::string expected;  // the cell's text
+    };
+    const std::string u10FE3B = "\xF4\x8F\xB8\xBB";
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"references into the carried range", "&#x10FE3B;&#x10FEFF;&#1113600;",
+         u10FE3B + "\xF4\x8F\xBB\xBF\xF4\x8F\xB8\x80"},
+        {"the reference marker itself", "&#x10FF00;&#x10FF01;", "\xF4\x8F\xBC\x80\xF4\x8F\xBC\x81"},
+        {"the same written literally", u10FE3B + "\xF4\x8F\xBC\x80", u10FE3B + "\xF4\x8F\xBC\x80"},
+        {"without semicolon, upper-case X, leading zeros", "&#X10fe3b x&#0001113659<b>;</b>",
+         u10FE3B + " x" + u10FE3B + ";"},
+        {"a carried reference followed by one that decodes to a digit", "&#x10FE3B&#x41;&#1113659&#57;",
+         u10FE3B + "A" + u10FE3B + "9"},
+        {"the last code point, and past it", "&#x10FFFF;&#x110000;&#99999999999999999999;",
+         "\xF4\x8F\xBF\xBF" + fffd + fffd},
+        {"values that overflow the parser's counter", "&#x100000041;&#4294967361;&#xFFFFFFFF;&#x10000000010FE3B;",
+         fffd + fffd + fffd + fffd},
+        {"U+FFFD, NUL and surrogates", "\xEF\xBF\xBD&#xFFFD;&#0;&#xD800;", fffd + fffd + fffd + fffd},
+        {"controls and noncharacters as references", "&#1;&#x7F;&#x81;&#x80;&#xFDD0;&#xFFFE;&#13;",
+         "\x01\x7F\xC2\x81\xE2\x82\xAC\xEF\xB7\x90\xEF\xBF\xBE\r"},
+        {"controls and noncharacters as written", "\x01\x1B\x7F\xC2\x80\xC2\x9F\xEF\xB7\x90\xF0\x9F\xBF\xBF\xFF\xC3",
+         "\x01\x1B\x7F\xC2\x80\xC2\x9F\xEF\xB7\x90\xF0\x9F\xBF\xBF\xFF\xC3"},
+        {"raw text keeps the reference as written", "<script>&#x10FE3B;&#x41;</script><style>&#1113600</style>",
+         "&#x10FE3B;&#x41;&#1113600"},
+        {"so does noscript, with scripting on", "<noscript>&#x10FE3B;<b>&#xFFFFFFFF;</noscript>",
+         "&#x10FE3B;<b>&#xFFFFFFFF;"},
+        {"and a CDATA section", "<svg><![CDATA[&#x10FE3B;]]></svg>", "&#x10FE3B;"},
+        {"SVG's script and HTML's textarea decode it",
+         "<svg><script>&#x10FE3B;</script></svg><textarea>&#x10FE3B;</textarea>", u10FE3B + u10FE3B},
+    };
+    for (const Case& c : cases) {
+        const Page page = parsed("<table><tr><td>" + c.cell + "</td><td>next</td></tr></table>");
+        const auto cells = Page::descendants(page.document(), Tag::Td);
+        ASSERT_EQ(cells.size(), 2u) << c.name;
+        EXPECT_EQ(Page::text(cells[0]), c.expected) << c.name;
+        EXPECT_EQ(Page::text(cells[1]), "next") << c.name;
+    }
+    // An id that ends in such a reference still begins with what it begins with.
+    const Page page = parsed("<table id=\"order_tracking_pos_&#x10FE3B;\"><tr><td>x</td></tr></table>");
+    const auto tables = Page::descendants(page.document(), Tag::Table);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(Page::pageBytes(Page::id(tables[0]), false), "order_tracking_pos_" + u10FE3B);
 }
 
 TEST(PageQueries, SelectDescendantsInDocumentOrderEachOnce) {
@@ -104,6 +158,65 @@ TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
     for (const Case& c : cases) {
         const Page page = parsed(c.html);
         EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.name;
+    }
+}
+
+// A page cut off in transit ends anywhere: in a tag, a comment, an attribute value, a character
+// reference. The rules say what each leaves behind.
+TEST(PageEnd, WhereverAPageEndsItsCellsAreWhatTheRulesLeave) {
+    struct Case {
+        const char* end;  // what follows "<table><tr><td>A" at the end of the page
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"</td><td>B", {"A", "B"}},
+        {"<", {"A<"}},
+        {"</", {"A</"}},
+        {"<b", {"A"}},
+        {"</t", {"A"}},
+        {"<a href='x", {"A"}},
+        {"<a href=x y", {"A"}},
+        {"<!-- x", {"A"}},
+        {"<![CDATA[x", {"A"}},
+        {"&amp", {"A&"}},
+        {"&am", {"A&am"}},
+        {"&#", {"A&#"}},
+        {"&#x41", {"AA"}},
+        {"&#x10FE3B", {"A\xF4\x8F\xB8\xBB"}},
+        {"<s s=&amp", {"A"}},  // gumbo looks one byte past the end here: the page's NUL must be there
+        {"<noscript>B&#x41;<b>", {"AB&#x41;<b>"}},
+        {"<script>B</scr", {"AB</scr"}},
+        {"<textarea>B&#x41", {"ABA"}},
+    };
+    for (const Case& c : cases) {
+        const Page page = parsed(std::string("<table><tr><td>A") + c.end);
+        EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.end;
+    }
+}
+
+TEST(PageEnd, APageCutAnywhereGivesTheRowsBeforeTheCut) {
+    test::HistoryOptions history;
+    history.newest = {2026, 3, 2};
+    history.orders = 1;
+    history.minArticles = history.maxArticles = 20;
+    const std::string page = test::orderDetailPage(test::makeOrderHistory(history).front());
+    const auto rowsOf = [](const std::string& html) {
+        std::vector<std::string> rows;
+        const std::string encoded = readPage(PageKind::OrderDetails, html, 1 << 20).value();
+        EncodedRows<ArticleRow>::check(encoded).value().forEach([&](const ArticleRow& row) {
+            std::string joined;
+            for (const std::string_view field : fieldsOf(row)) joined.append(field).append("|");
+            rows.push_back(joined);
+        });
+        return rows;
+    };
+    const std::vector<std::string> whole = rowsOf(page);
+    ASSERT_EQ(whole.size(), 20u);
+    for (std::size_t cut = 0; cut < page.size(); cut += 97) {
+        const std::vector<std::string> rows = rowsOf(page.substr(0, cut));
+        ASSERT_LE(rows.size(), whole.size()) << cut;
+        // Every row but the one the cut went through is whole.
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i], whole[i]) << cut;
     }
 }
 
