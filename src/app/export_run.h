@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/shop_build_settings.h"
 #include "common/console.h"
 #include "common/date.h"
 #include "page_worker/page_worker.h"
@@ -17,7 +18,7 @@ namespace kavri {
 // What a run takes besides its inputs: where the shop is, what day it is, where its lines go.
 // Tests put their own shop, date and line collector here.
 struct RunEnvironment {
-    SessionOptions shop = SessionOptions::fromBuild();
+    SessionOptions shop = shopFromBuild();
     Clock clock = localToday;
     LineSink lines = standardOutput();
 };

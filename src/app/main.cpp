@@ -6,7 +6,7 @@
 #include "app/export_run.h"
 #include "common/console.h"
 #include "common/date.h"
-#include "settings/settings_window.h"
+#include "settings_ui/settings_window.h"
 
 namespace {
 

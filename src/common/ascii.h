@@ -9,6 +9,7 @@
 namespace kavri {
 
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The value of a hexadecimal digit in either case; -1 for any other character.
 constexpr int hexDigitValue(char c) {

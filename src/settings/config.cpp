@@ -234,6 +234,16 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// The exact text of the settings file for `conf`, the password always empty.
+std::string configFileText(const Config& conf) {
+    std::string text = "{\n  \"username\": ";
+    appendJsonString(text, conf.Username);
+    text += ",\n  \"password\": \"\",\n  \"save_password\": ";
+    text += conf.SavePassword ? "true" : "false";
+    text += "\n}";
+    return text;
+}
+
 }  // namespace
 
 Config readConfigFile(const std::string& path) {
@@ -254,15 +264,6 @@ Config readConfigFile(const std::string& path) {
         }
     }
     return conf;
-}
-
-std::string configFileText(const Config& conf) {
-    std::string text = "{\n  \"username\": ";
-    appendJsonString(text, conf.Username);
-    text += ",\n  \"password\": \"\",\n  \"save_password\": ";
-    text += conf.SavePassword ? "true" : "false";
-    text += "\n}";
-    return text;
 }
 
 void writeConfigFile(const Config& conf, const std::string& path) {

@@ -20,10 +20,8 @@ inline constexpr const char* kConfigFile = "config.json";
 // the wrong type leaves its field as it was.
 [[nodiscard]] Config readConfigFile(const std::string& path = kConfigFile);
 
-// The exact text of the settings file for `conf`, the password always empty.
-[[nodiscard]] std::string configFileText(const Config& conf);
-
-// Writes the settings file in one piece, mode 0644 before the umask. Failures are not reported.
+// Writes the settings file in one piece, with the password always empty, mode 0644 before the
+// umask. Failures are not reported.
 void writeConfigFile(const Config& conf, const std::string& path = kConfigFile);
 
 // The settings file, with the remembered password from the credential store when the file asks

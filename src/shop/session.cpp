@@ -14,14 +14,13 @@
 #include "common/ascii.h"
 #include "common/files.h"
 #include "common/version.h"
-#include "shop/build_settings.h"
 #include "shop/redirect.h"
 
 namespace kavri {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct CurlFree {
     void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
@@ -80,14 +79,14 @@ struct Session::Impl {
     Exchange exchange;
     bool exchangeIsHttps = false;
     std::vector<int> newSockets;  // opened for the current exchange and still open
-    std::optional<Clock::time_point> connectedAt;
+    std::optional<SteadyClock::time_point> connectedAt;
 
     explicit Impl(SessionOptions opts);
     // The socket callbacks use the members below `curl`, which cleaning up the handle calls.
     ~Impl() { curl.reset(); }
     Response call(Method method, std::string url, const std::string& body, const Headers& headers);
     CURLcode perform(Method method, const std::string& url, const std::string& body, const Headers& headers,
-                     Clock::time_point deadline);
+                     SteadyClock::time_point deadline);
     std::string describe(CURLcode code) const;
     void loadCaBundle();
 
@@ -221,7 +220,7 @@ int Session::Impl::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cu
     curl_off_t handshaken = 0;
     curl_easy_getinfo(impl->curl.get(), CURLINFO_APPCONNECT_TIME_T, &handshaken);
     if (handshaken != 0) return 0;
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     if (!impl->connectedAt) {
         for (const int fd : impl->newSockets) {
             sockaddr_storage peer{};
@@ -244,11 +243,11 @@ std::string Session::Impl::describe(CURLcode code) const {
     return curl_easy_strerror(code);
 }
 
-CURLcode Session::Impl::perform(Method method, const std::string& url, const std::string& body, const Headers& headers,
-                                Clock::time_point deadline) {
-    // libcurl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue".
+namespace {
+
+// The request's header list, and in `userAgent` the User-Agent it sends; nothing when memory runs out.
+std::optional<SlistPtr> requestHeaders(const Headers& headers, std::string& userAgent) {
     SlistPtr list;
-    std::string userAgent = defaultUserAgent();
     const auto append = [&](const std::string& line) {
         curl_slist* head = curl_slist_append(list.get(), line.c_str());
         if (head == nullptr) return false;  // the list is as it was
@@ -256,6 +255,7 @@ CURLcode Session::Impl::perform(Method method, const std::string& url, const std
         list.reset(head);
         return true;
     };
+    // libcurl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue".
     bool listed = append("Accept:") && append("Expect:");
     for (const auto& [name, value] : headers) {
         if (equalsIgnoringAsciiCase(name, "User-Agent")) {
@@ -264,16 +264,26 @@ CURLcode Session::Impl::perform(Method method, const std::string& url, const std
             listed = listed && append(name + ": " + value);
         }
     }
-    if (!listed) return CURLE_OUT_OF_MEMORY;
+    if (!listed) return std::nullopt;
+    return list;
+}
 
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}  // namespace
+
+CURLcode Session::Impl::perform(Method method, const std::string& url, const std::string& body, const Headers& headers,
+                                SteadyClock::time_point deadline) {
+    std::string userAgent = defaultUserAgent();
+    std::optional<SlistPtr> list = requestHeaders(headers, userAgent);
+    if (!list) return CURLE_OUT_OF_MEMORY;
+
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     const long remainingMs = std::max(1L, static_cast<long>(remaining.count()));
     const CURLcode codes[] = {
         set(CURLOPT_URL, url.c_str()),
         method == Method::Post ? set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
                                : set(CURLOPT_HTTPGET, 1L),
         method == Method::Post ? set(CURLOPT_POSTFIELDS, body.data()) : CURLE_OK,
-        set(CURLOPT_HTTPHEADER, list.get()),
+        set(CURLOPT_HTTPHEADER, list->get()),
         set(CURLOPT_USERAGENT, userAgent.c_str()),
         set(CURLOPT_TIMEOUT_MS, remainingMs),
         set(CURLOPT_CONNECTTIMEOUT_MS, std::min(remainingMs, 30'000L)),
@@ -292,7 +302,7 @@ CURLcode Session::Impl::perform(Method method, const std::string& url, const std
 }
 
 Response Session::Impl::call(Method method, std::string url, const std::string& body, const Headers& headers) {
-    const auto deadline = Clock::now() + options.timeLimit;
+    const auto deadline = SteadyClock::now() + options.timeLimit;
     const std::string verb = method == Method::Post ? "Post" : "Get";
     Headers hopHeaders = headers;
     const auto failure = [&](const std::string& cause) {
@@ -303,7 +313,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
     if (!setupError.empty()) return failure(setupError);
 
     for (int redirects = 0;; ++redirects) {
-        if (Clock::now() >= deadline) return failure("time limit exceeded");
+        if (SteadyClock::now() >= deadline) return failure("time limit exceeded");
         const CURLcode code = perform(method, url, body, hopHeaders, deadline);
         if (code != CURLE_OK && !exchange.headersDone) return failure(describe(code));
         if (!exchange.isFollowableRedirect()) {
@@ -324,13 +334,6 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
         method = hop.method;
         url = std::move(hop.url);
     }
-}
-
-SessionOptions SessionOptions::fromBuild() {
-    SessionOptions options;
-    options.baseUrl = kShopBaseUrl;
-    options.caFile = kShopCaFile;
-    return options;
 }
 
 Session::Session(SessionOptions options) {
@@ -361,8 +364,7 @@ std::string encodeForm(std::vector<std::pair<std::string, std::string>> fields) 
     const auto escape = [&](const std::string& text) {
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
-            const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                    c == '-' || c == '_' || c == '.' || c == '~';
+            const bool unreserved = isAsciiLetter(c) || isAsciiDigit(c) || c == '-' || c == '_' || c == '.' || c == '~';
             if (unreserved) {
                 out += c;
             } else if (c == ' ') {

@@ -17,9 +17,6 @@ struct SessionOptions {
     std::chrono::milliseconds timeLimit{30'000};  // a whole call, redirects and body included
     std::chrono::milliseconds tlsHandshakeLimit{10'000};
     std::size_t maxBodyBytes = 64u << 20;
-
-    // The shop address and CA bundle the program was built for, with the standard limits.
-    static SessionOptions fromBuild();
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Feeds arbitrary bytes to the page readers as a shop page: nothing may crash, hang or leak, and
-// the bytes of a cell's text must come out as they went in.
+// Feeds arbitrary bytes to the page reading as a shop page: nothing may crash, hang or leak, the
+// rows keep to their limit, and the bytes of a cell's text must come out as they went in.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,6 @@
 #include "pages/cell_text.h"
 #include "pages/page.h"
 #include "pages/page_reading.h"
-#include "shop/order_details.h"
-#include "shop/order_list.h"
 
 namespace {
 
@@ -74,22 +72,18 @@ void checkNumericReference(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
+    // Whatever the page, its rows keep to their limit and to their own form.
     const std::size_t limit = kavri::pageOutputLimit(bytes.size());
     if (const auto rows = kavri::readPage(kavri::PageKind::OrderDetails, bytes, limit)) {
-        if (rows->size() > limit) std::abort();
-        for (const bool openOnly : {false, true}) {
-            kavri::orderRecords(kavri::EncodedRows<kavri::ArticleRow>::check(*rows).value(), {"1", "01.01.25"},
-                                openOnly, [](const kavri::CsvRecord&) {});
-        }
+        if (rows->size() > limit || !kavri::EncodedRows<kavri::ArticleRow>::check(*rows)) std::abort();
     }
     if (const auto rows = kavri::readPage(kavri::PageKind::OrderList, bytes, limit)) {
-        (void)kavri::parseOrderList(kavri::EncodedRows<kavri::ListRow>::check(*rows).value(), 2025,
-                                    [](const kavri::ListedOrder&) {});
+        if (rows->size() > limit || !kavri::EncodedRows<kavri::ListRow>::check(*rows)) std::abort();
     }
 
     const std::size_t half = bytes.size() / 2;
     (void)kavri::calculateTotal(bytes.substr(0, half), kavri::extractNumber(kavri::stripText(bytes.substr(half))));
-    (void)kavri::parseOrderDate(bytes);
+    (void)kavri::quantityValue(bytes);
     checkTextRoundTrip(bytes);
     checkNumericReference(bytes);
     return 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/settings_window.h"
+#include "settings_ui/settings_window.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -20,9 +20,9 @@
 #include "common/unicode.h"
 #include "common/unique_fd.h"
 #include "common/version.h"
-#include "settings/error_panel.h"
-#include "settings/password_entry.h"
-#include "settings/radio_group.h"
+#include "settings_ui/error_panel.h"
+#include "settings_ui/password_entry.h"
+#include "settings_ui/radio_group.h"
 
 namespace kavri {
 
@@ -36,6 +36,20 @@ constexpr int kOptionOpenIndex = 1;
 std::string trimmed(const QString& text) { return std::string(trimUnicodeSpace(text.toStdString())); }
 
 QLabel* textLabel(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
+
+// Bold and red, at the theme's text size, read once.
+QLabel* warningLabel(QWidget* parent) {
+    auto* label = new QLabel("Dies ist keine offizielle Kavri Software!", parent);
+    label->setObjectName("warningLabel");
+    label->setAlignment(Qt::AlignHCenter);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette red = label->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0, 255));
+    label->setPalette(red);
+    return label;
+}
 
 }  // namespace
 
@@ -71,13 +85,23 @@ SettingsWindow::SettingsWindow(const Config& conf, YearLabels labels, Clock cloc
 
     auto* content = new QWidget(this);
     content->setObjectName("content");
+    listType_ = kListTypeAll;
+    untilYear_ = clock_().year;
+    createWidgets(conf, content);
+    layOut(content);
+    chainTabStops();
 
+    // No entry has the focus when the window opens; Tab leads to the first one.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
+    resize(400, 400);
+}
+
+void SettingsWindow::createWidgets(const Config& conf, QWidget* content) {
     userEntry_ = new QLineEdit(QString::fromStdString(conf.Username), content);
     userEntry_->setObjectName("userEntry");
     userEntry_->setPlaceholderText("Benutzername");
     userEntry_->setAccessibleName("Benutzername");
-
-    listType_ = kListTypeAll;
 
     passEntry_ = new PasswordEntry(conf.SavePassword ? QString::fromStdString(conf.Password) : QString(), content);
     passEntry_->setObjectName("passEntry");
@@ -92,8 +116,6 @@ SettingsWindow::SettingsWindow(const Config& conf, YearLabels labels, Clock cloc
     options_->setObjectName("options");
     options_->preselect(kOptionOpenIndex);
 
-    untilYear_ = clock_().year;
-
     dates_ = new RadioGroup({QString::fromStdString(labels_.lastYearStr), QString::fromStdString(labels_.thisYearStr)},
                             content);
     dates_->setObjectName("dates");
@@ -105,20 +127,14 @@ SettingsWindow::SettingsWindow(const Config& conf, YearLabels labels, Clock cloc
     loginBtn_->setAutoDefault(false);
     connect(loginBtn_, &QPushButton::clicked, this, &SettingsWindow::confirm);
 
-    auto* warningLabel = new QLabel("Dies ist keine offizielle Kavri Software!", content);
-    warningLabel->setObjectName("warningLabel");
-    warningLabel->setAlignment(Qt::AlignHCenter);
-    QFont warningFont = QApplication::font();  // the theme's text size, read once
-    warningFont.setBold(true);
-    warningLabel->setFont(warningFont);
-    QPalette red = warningLabel->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0, 255));
-    warningLabel->setPalette(red);
+    errorPanel_ = new ErrorPanel(content, this);
+}
 
+void SettingsWindow::layOut(QWidget* content) {
     auto* column = new QVBoxLayout(content);
     column->setSpacing(4);
     column->setContentsMargins(4, 4, 4, 4);
-    column->addWidget(warningLabel);
+    column->addWidget(warningLabel(content));
     column->addWidget(textLabel("Anmeldung", content));
     column->addWidget(userEntry_);
     column->addWidget(passEntry_);
@@ -130,15 +146,15 @@ SettingsWindow::SettingsWindow(const Config& conf, YearLabels labels, Clock cloc
     column->addWidget(loginBtn_);
     column->addStretch(1);  // height to spare stays below the button
 
-    errorPanel_ = new ErrorPanel(content, this);
-
     // The box lies over the content in the same cell; the window cannot shrink below the content.
     auto* stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(content, 0, 0);
     stack->addWidget(errorPanel_, 0, 0);
     stack->setSizeConstraint(QLayout::SetMinimumSize);
+}
 
+void SettingsWindow::chainTabStops() {
     QWidget* previous = userEntry_;
     QList<QWidget*> chain{passEntry_, savePassCheck_};
     for (auto* button : dates_->buttons()) chain.append(button);
@@ -148,11 +164,6 @@ SettingsWindow::SettingsWindow(const Config& conf, YearLabels labels, Clock cloc
         setTabOrder(previous, next);
         previous = next;
     }
-
-    // No entry has the focus when the window opens; Tab leads to the first one.
-    setFocusPolicy(Qt::ClickFocus);
-    setFocus();
-    resize(400, 400);
 }
 
 RunInputs SettingsWindow::runInputs() const {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/error_panel.h"
+#include "settings_ui/error_panel.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -43,6 +43,9 @@ public:
     [[nodiscard]] RunInputs runInputs() const;
 
 private:
+    void createWidgets(const Config& conf, QWidget* content);
+    void layOut(QWidget* content);
+    void chainTabStops();
     void onDateChanged(int option);
     void confirm();
 

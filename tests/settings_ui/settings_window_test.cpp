@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "settings/settings_window.h"
+#include "settings_ui/settings_window.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,19 @@ protected:
         T* widget = window->findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
+    }
+    // Types `text` into `entry`; characters that QTest cannot type (beyond Latin-1) as an input
+    // method commits them.
+    static void type(QLineEdit* entry, const std::string& text) {
+        for (const QChar c : QString::fromStdString(text)) {
+            if (c.unicode() < 0x100) {
+                QTest::keyClicks(entry, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(entry, &commit);
+            }
+        }
     }
     QLineEdit* user() const { return find<QLineEdit>("userEntry"); }
     QLineEdit* pass() const { return find<QLineEdit>("passEntry"); }
@@ -230,13 +244,15 @@ TEST_F(WindowTest, TheModeComesFromTheSelectionAtConfirm) {
 }
 
 TEST_F(WindowTest, EmptyCredentialsShowTheErrorBoxAndKeepTheWindow) {
-    for (const auto& [name, password] : std::map<std::string, std::string>{
-             {"   ", "geheim"}, {"\xC2\xA0\t", "geheim"}, {"anna", ""}, {"anna", " \xE3\x80\x80"}}) {
+    const std::pair<std::string, std::string> credentials[] = {
+        {"   ", "geheim"}, {"\xC2\xA0\t", "geheim"}, {"anna", ""}, {"anna", " \xE3\x80\x80"}};
+    for (const auto& [name, password] : credentials) {
         open();
-        QTest::keyClicks(user(), QString::fromStdString(name));
-        QTest::keyClicks(pass(), QString::fromStdString(password));
+        type(user(), name);
+        type(pass(), password);
+        EXPECT_EQ(pass()->text().toStdString(), password);
         confirm();
-        EXPECT_TRUE(errorShown()) << name;
+        EXPECT_TRUE(errorShown()) << name << "/" << password;
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(saved.has_value());
         EXPECT_EQ(find<QLabel>("errorMessage")->text(), "Benutzername und Passwort dürfen nicht leer sein!");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/radio_group.h"
+#include "settings_ui/radio_group.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

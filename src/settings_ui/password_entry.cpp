@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/password_entry.h"
+#include "settings_ui/password_entry.h"
 
 #include <QAction>
 #include <QKeyEvent>
