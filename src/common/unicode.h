@@ -21,7 +21,7 @@ struct DecodedChar {
 // the Ogham, typographic and ideographic spaces, and the line and paragraph separators).
 [[nodiscard]] bool isUnicodeSpace(char32_t c);
 
-// Whether `text` starts, or ends, with a valid UTF-8 character that is Unicode white space.
+// Whether `text` starts with a valid UTF-8 character that is Unicode white space.
 [[nodiscard]] bool startsWithUnicodeSpace(std::string_view text);
 
 // `text` without Unicode white space at both ends. Invalid bytes are never white space.

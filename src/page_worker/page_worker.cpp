@@ -101,6 +101,37 @@ void closeAllBut(int keep, int alsoKeep) {
     ::_exit(127);
 }
 
+// Starts a worker from the reader and answers the export with it: its process id and the export's
+// ends of its two pipes, or why there is none. Gives the worker's process id, or 0.
+pid_t startWorker(int control, int reader, char* const argv[], SpawnReply reply) {
+    int requests[2];
+    int replies[2];
+    if (::pipe2(requests, O_CLOEXEC) != 0) {
+        reply.startError = errno;
+        sendReply(control, reply, nullptr);
+        return 0;
+    }
+    if (::pipe2(replies, O_CLOEXEC) != 0) {
+        reply.startError = errno;
+        ::close(requests[0]);
+        ::close(requests[1]);
+        sendReply(control, reply, nullptr);
+        return 0;
+    }
+    const pid_t spawner = ::getpid();
+    const pid_t worker = ::fork();
+    if (worker == 0) becomeWorker(spawner, reader, requests[0], replies[1], argv);
+    reply.startError = worker < 0 ? errno : 0;
+    ::close(requests[0]);
+    ::close(replies[1]);
+    const std::array<int, 2> exportEnds{requests[1], replies[0]};
+    reply.worker = std::max(worker, 0);
+    sendReply(control, reply, worker > 0 ? &exportEnds : nullptr);
+    ::close(exportEnds[0]);
+    ::close(exportEnds[1]);
+    return reply.worker;
+}
+
 [[noreturn]] void runSpawner(int control, int reader, pid_t parent, std::size_t memoryBytes) {
     // A process group of its own: Ctrl+C in the terminal is for the export, which ends the workers itself.
     ::setpgid(0, 0);
@@ -113,7 +144,6 @@ void closeAllBut(int keep, int alsoKeep) {
     std::string programName = "kavri-page-reader";
     std::string memory = std::to_string(memoryBytes);
     char* const argv[] = {programName.data(), memory.data(), nullptr};
-    const pid_t self = ::getpid();
     pid_t worker = 0;
     for (;;) {
         char command = 0;
@@ -124,36 +154,7 @@ void closeAllBut(int keep, int alsoKeep) {
         SpawnReply reply;
         reply.endedStatus = endWorker(worker);
         if (received <= 0) ::_exit(0);  // the export is done
-
-        int requests[2];
-        int replies[2];
-        if (::pipe2(requests, O_CLOEXEC) != 0) {
-            reply.startError = errno;
-            sendReply(control, reply, nullptr);
-            continue;
-        }
-        if (::pipe2(replies, O_CLOEXEC) != 0) {
-            reply.startError = errno;
-            ::close(requests[0]);
-            ::close(requests[1]);
-            sendReply(control, reply, nullptr);
-            continue;
-        }
-        worker = ::fork();
-        if (worker == 0) becomeWorker(self, reader, requests[0], replies[1], argv);
-        ::close(requests[0]);
-        ::close(replies[1]);
-        const std::array<int, 2> exportEnds{requests[1], replies[0]};
-        if (worker < 0) {
-            reply.startError = errno;
-            worker = 0;
-            sendReply(control, reply, nullptr);
-        } else {
-            reply.worker = worker;
-            sendReply(control, reply, &exportEnds);
-        }
-        ::close(exportEnds[0]);
-        ::close(exportEnds[1]);
+        worker = startWorker(control, reader, argv, reply);
     }
 }
 
@@ -257,6 +258,40 @@ std::optional<FrameHeader> readFrameHeader(int fd, Watch& watch, Io& io) {
     return decodeFrameHeader(bytes);
 }
 
+// Asks the spawner for a fresh worker: its answer, with the descriptors that came along.
+std::optional<SpawnReply> askSpawner(int control, std::array<UniqueFd, 2>& descriptors) {
+    const char command = 'S';
+    SpawnReply reply;
+    alignas(cmsghdr) char attached[CMSG_SPACE(sizeof(int) * 2)] = {};
+    iovec data{&reply, sizeof reply};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = attached;
+    message.msg_controllen = sizeof attached;
+    ssize_t received = -1;
+    if (::send(control, &command, 1, MSG_NOSIGNAL) == 1) {
+        do {
+            received = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
+        } while (received < 0 && errno == EINTR);
+    }
+    if (received <= 0) return std::nullopt;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+        const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+            if (i < descriptors.size())
+                descriptors[i] = UniqueFd(fd);
+            else
+                ::close(fd);
+        }
+    }
+    if (received != static_cast<ssize_t>(sizeof reply)) return std::nullopt;
+    return reply;
+}
+
 struct Job {
     std::uint8_t kind = 0;
     std::string page;
@@ -307,48 +342,20 @@ PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
     replies.close();
     workerClock.reset();
     if (!control.isOpen()) return {-1, Refusal{Refusal::Code::NoWorker, 0}};
-    const char command = 'S';
-    SpawnReply reply;
-    alignas(cmsghdr) char attached[CMSG_SPACE(sizeof(int) * 2)] = {};
-    iovec data{&reply, sizeof reply};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = attached;
-    message.msg_controllen = sizeof attached;
-    ssize_t received = -1;
-    if (::send(control.get(), &command, 1, MSG_NOSIGNAL) == 1) {
-        do {
-            received = ::recvmsg(control.get(), &message, MSG_CMSG_CLOEXEC);
-        } while (received < 0 && errno == EINTR);
-    }
     std::array<UniqueFd, 2> descriptors;
-    if (received > 0) {
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
-            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i) {
-                int fd = -1;
-                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                if (i < descriptors.size())
-                    descriptors[i] = UniqueFd(fd);
-                else
-                    ::close(fd);
-            }
-        }
-    }
-    if (received != static_cast<ssize_t>(sizeof reply)) {
-        control.close();
+    const std::optional<SpawnReply> reply = askSpawner(control.get(), descriptors);
+    if (!reply) {
+        control.close();  // the spawner has gone
         return {-1, Refusal{Refusal::Code::NoWorker, 0}};
     }
-    Replaced replaced{reply.endedStatus, std::nullopt};
-    if (reply.worker <= 0 || !descriptors[0].isOpen() || !descriptors[1].isOpen()) {
-        replaced.failure = Refusal{Refusal::Code::NoWorker, static_cast<std::uint64_t>(reply.startError)};
+    Replaced replaced{reply->endedStatus, std::nullopt};
+    if (reply->worker <= 0 || !descriptors[0].isOpen() || !descriptors[1].isOpen()) {
+        replaced.failure = Refusal{Refusal::Code::NoWorker, static_cast<std::uint64_t>(reply->startError)};
         return replaced;
     }
     for (const UniqueFd& fd : descriptors) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
     clockid_t clock{};
-    if (::clock_getcpuclockid(reply.worker, &clock) == 0) workerClock = clock;
+    if (::clock_getcpuclockid(reply->worker, &clock) == 0) workerClock = clock;
     requests = std::move(descriptors[0]);
     replies = std::move(descriptors[1]);
     replaced.failure = hello();

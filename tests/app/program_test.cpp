@@ -24,7 +24,7 @@
 namespace kavri {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // One line of /proc/<pid>/status, after its name; empty when there is none.
 std::string statusField(pid_t pid, const std::string& name) {
@@ -105,9 +105,9 @@ public:
 
     // Reads until `text` has come, the output ends, or a minute has passed.
     void readUntil(const std::string& text = std::string(1, '\0')) {
-        const auto deadline = Clock::now() + std::chrono::minutes(1);
+        const auto deadline = SteadyClock::now() + std::chrono::minutes(1);
         char buffer[256];
-        while (output.find(text) == std::string::npos && Clock::now() < deadline) {
+        while (output.find(text) == std::string::npos && SteadyClock::now() < deadline) {
             pollfd readable{output_, POLLIN, 0};
             if (poll(&readable, 1, 100) <= 0) continue;
             const ssize_t n = read(output_, buffer, sizeof buffer);
@@ -136,9 +136,9 @@ private:
 
 // Waits until the program in `started` is at its window and handles `signal`; gives its pid.
 pid_t programWithWindow(const Started& started, int signal) {
-    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    const auto deadline = SteadyClock::now() + std::chrono::minutes(1);
     pid_t program = -1;
-    while (Clock::now() < deadline && ((program = programIn(started.pid)) <= 0 || !handles(program, signal))) {
+    while (SteadyClock::now() < deadline && ((program = programIn(started.pid)) <= 0 || !handles(program, signal))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return program;
