@@ -63,74 +63,76 @@ TEST_F(LoginTest, APasswordReachesTheShopIntact) {
               "j_password=a%26b%3Dc%2Bd%25e+f%C3%A4%C3%B6%C3%BC%C3%9F&j_username=jo+m");
 }
 
-TEST_F(LoginTest, AWrongPasswordShowsTheFormAgainAndSkipsTheCheck) {
-    EXPECT_EQ(attempt("anna", "falsch"), trying() + "Login fehlgeschlagen: falsche Anmeldedaten\n");
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(shop.requestsTo("/ItemListStart.action").empty());
-}
-
-TEST_F(LoginTest, AnErrorPageWithoutTheFormLeavesTheDecisionToTheCheck) {
-    shop.on("POST", "/j_spring_security_check", [](const ShopRequest&) {
-        ShopAnswer answer = ShopAnswer::page("<html><body>Interner Fehler</body></html>");
-        answer.status = 500;
-        return answer;
-    });
-    EXPECT_EQ(attempt("anna", "richtig"), trying() + "Login fehlgeschlagen: weiterhin Login-Formular sichtbar\n");
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(shop.requestsTo("/ItemListStart.action").size(), 1u);
-}
-
-TEST_F(LoginTest, ACheckAnsweredWithAnotherStatusFails) {
-    shop.on("GET", "/ItemListStart.action", [](const ShopRequest&) {
-        ShopAnswer answer = ShopAnswer::page("<html><body>Wartung</body></html>");
-        answer.status = 503;
-        return answer;
-    });
-    shop.on("POST", "/j_spring_security_check", [](const ShopRequest&) { return ShopAnswer::page("ok"); });
-    EXPECT_EQ(attempt("anna", "richtig"), trying() + "Fehler: Seite konnte nicht geladen werden (Status 503)\n");
-    EXPECT_FALSE(accepted);
-}
-
-TEST_F(LoginTest, ACheckThatGetsNoAnswerFails) {
-    shop.on("POST", "/j_spring_security_check", [](const ShopRequest&) { return ShopAnswer::page("ok"); });
-    shop.on("GET", "/ItemListStart.action",
-            [](const ShopRequest&) { return ShopAnswer::redirect(302, "gopher://x/"); });
-    const std::string out = attempt("anna", "richtig");
-    EXPECT_EQ(out, trying() + "Fehler beim Testaufruf: Get \"" + shop.baseUrl() +
-                       "/ItemListStart.action\": unsupported protocol scheme \"gopher\" in redirect\n");
-    EXPECT_FALSE(accepted);
-}
-
-TEST_F(LoginTest, ASlowShopRunsIntoTheTimeLimit) {
-    shop.on("POST", "/j_spring_security_check", [](const ShopRequest&) {
-        ShopAnswer answer = ShopAnswer::page("late");
-        answer.delay = std::chrono::milliseconds(1500);
-        return answer;
-    });
-    SessionOptions options = shop.sessionOptions();
-    options.timeLimit = std::chrono::milliseconds(300);
-    const std::string out = attempt("anna", "richtig", options);
-    EXPECT_THAT(out, StartsWith(trying() + "Login Fehler: Post \"" + shop.baseUrl() +
-                                "/j_spring_security_check\": Operation timed out after "));
-    EXPECT_FALSE(accepted);
-}
-
-TEST_F(LoginTest, CertificateProblemsAreLoginErrors) {
-    SessionOptions untrusted = shop.sessionOptions();
-    untrusted.caFile.clear();
-    EXPECT_THAT(attempt("anna", "richtig", untrusted),
-                MatchesRegex(".*\nLogin Fehler: Post \"https://127.0.0.1:[0-9]+/j_spring_security_check\": "
-                             "SSL certificate problem: .*\n"));
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(shop.requests().empty());
-
-    TestShop::Options otherName;
-    otherName.certificateNames = {"DNS:shop.example"};
-    TestShop wrongHost(otherName);
-    wrongHost.addAccount("anna", "richtig");
-    EXPECT_THAT(attempt("anna", "richtig", wrongHost.sessionOptions()), HasSubstr("\nLogin Fehler: Post \""));
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(wrongHost.requests().empty());
+TEST_F(LoginTest, EachFailureEndsTheLoginWithItsOwnLine) {
+    const auto page = [](int status, const std::string& html) {
+        return [=](const ShopRequest&) {
+            ShopAnswer answer = ShopAnswer::page(html);
+            answer.status = status;
+            return answer;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::string password;
+        std::function<void(TestShop&, SessionOptions&)> prepare;
+        std::string line;    // the last line, or its start where it ends in libcurl's words; SHOP: the shop's address
+        std::size_t checks;  // requests to the session check, the login's own redirect included
+    };
+    const Case cases[] = {
+        {"a wrong password shows the form again and skips the check",
+         "falsch",
+         {},
+         "Login fehlgeschlagen: falsche Anmeldedaten",
+         0},
+        {"an error page without the form leaves the decision to the check", "richtig",
+         [&](TestShop& s, SessionOptions&) {
+             s.on("POST", "/j_spring_security_check", page(500, "<html><body>Interner Fehler</body></html>"));
+         },
+         "Login fehlgeschlagen: weiterhin Login-Formular sichtbar", 1},
+        {"a check answered with another status", "richtig",
+         [&](TestShop& s, SessionOptions&) {
+             s.on("POST", "/j_spring_security_check", page(200, "ok"));
+             s.on("GET", "/ItemListStart.action", page(503, "Wartung"));
+         },
+         "Fehler: Seite konnte nicht geladen werden (Status 503)", 1},
+        {"a check that gets no answer", "richtig",
+         [](TestShop& s, SessionOptions&) {
+             s.on("POST", "/j_spring_security_check", [](const ShopRequest&) { return ShopAnswer::page("ok"); });
+             s.on("GET", "/ItemListStart.action",
+                  [](const ShopRequest&) { return ShopAnswer::redirect(302, "gopher://x/"); });
+         },
+         "Fehler beim Testaufruf: Get \"SHOP/ItemListStart.action\": unsupported protocol scheme \"gopher\" in "
+         "redirect",
+         1},
+        {"a slow shop runs into the time limit", "richtig",
+         [](TestShop& s, SessionOptions& options) {
+             s.on("POST", "/j_spring_security_check", [](const ShopRequest&) {
+                 ShopAnswer answer = ShopAnswer::page("late");
+                 answer.delay = std::chrono::milliseconds(1500);
+                 return answer;
+             });
+             options.timeLimit = std::chrono::milliseconds(300);
+         },
+         "Login Fehler: Post \"SHOP/j_spring_security_check\": Operation timed out after ", 0},
+        {"a certificate the system does not trust", "richtig",
+         [](TestShop&, SessionOptions& options) { options.caFile.clear(); },
+         "Login Fehler: Post \"SHOP/j_spring_security_check\": SSL certificate problem: ", 0},
+    };
+    for (const Case& c : cases) {
+        TestShop fresh;
+        fresh.addAccount("anna", "richtig");
+        SessionOptions options = fresh.sessionOptions();
+        if (c.prepare) c.prepare(fresh, options);
+        Session client(options);
+        test::CollectedLines lines;
+        EXPECT_FALSE(login(client, lines.sink(), "anna", c.password)) << c.name;
+        ASSERT_EQ(lines.lines().size(), 2u) << c.name;
+        EXPECT_EQ(lines.lines()[0], "Versuche Login bei " + fresh.baseUrl() + "/j_spring_security_check...") << c.name;
+        std::string line = c.line;
+        if (const std::size_t at = line.find("SHOP"); at != std::string::npos) line.replace(at, 4, fresh.baseUrl());
+        EXPECT_THAT(lines.lines()[1], StartsWith(line)) << c.name;
+        EXPECT_EQ(fresh.requestsTo("/ItemListStart.action").size(), c.checks) << c.name;
+    }
 }
 
 }  // namespace

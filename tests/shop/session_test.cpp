@@ -101,38 +101,41 @@ TEST_F(SessionTest, AfterA307And308TheMethodAndBodyAreSentAgain) {
     EXPECT_EQ(requests[2].header("Referer"), url("/b"));
 }
 
-TEST_F(SessionTest, FollowsNineRedirectsAndFailsOnTheTenth) {
-    for (int i = 0; i < 12; ++i) {
+TEST_F(SessionTest, FollowsNineRedirectsButNoneItCannotFollow) {
+    // /r0 leads through /r1 and on to /r9, which answers.
+    for (int i = 0; i < 9; ++i) {
         shop.on("GET", "/r" + std::to_string(i),
                 [i](const ShopRequest&) { return ShopAnswer::redirect(302, "/r" + std::to_string(i + 1)); });
     }
     shop.on("GET", "/r9", [](const ShopRequest&) { return ShopAnswer::page("end"); });
-    Session client = session();
-    const Response nine = client.get(url("/r0"));
-    ASSERT_TRUE(nine) << nine.error;
-    EXPECT_EQ(nine.body, "end");
-
-    shop.on("GET", "/r9", [](const ShopRequest&) { return ShopAnswer::redirect(302, "/r10"); });
-    const Response ten = client.get(url("/r0"));
-    EXPECT_FALSE(ten);
-    EXPECT_EQ(ten.error, "Get \"" + url("/r9") + "\": stopped after 9 redirects");
-}
-
-TEST_F(SessionTest, ARedirectWithoutLocationOrWithAnotherSchemeIsNotFollowed) {
     shop.on("GET", "/bare", [](const ShopRequest&) {
-        ShopAnswer answer;
+        ShopAnswer answer = ShopAnswer::page("no location");
         answer.status = 302;
-        answer.body = "no location";
         return answer;
     });
     shop.on("GET", "/ftp", [](const ShopRequest&) { return ShopAnswer::redirect(302, "ftp://127.0.0.1/x"); });
+    struct Case {
+        const char* name;
+        const char* start;
+        std::string error;  // empty: the call gives the status and body below
+        long status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"nine redirects", "/r0", "", 200, "end"},
+        {"a redirect without a Location is itself the response", "/bare", "", 302, "no location"},
+        {"another scheme", "/ftp", "Get \"" + url("/ftp") + "\": unsupported protocol scheme \"ftp\" in redirect", 0,
+         ""},
+    };
     Session client = session();
-    const Response bare = client.get(url("/bare"));
-    ASSERT_TRUE(bare);
-    EXPECT_EQ(bare.status, 302);
-    EXPECT_EQ(bare.body, "no location");
-    const Response ftp = client.get(url("/ftp"));
-    EXPECT_EQ(ftp.error, "Get \"" + url("/ftp") + "\": unsupported protocol scheme \"ftp\" in redirect");
+    for (const Case& c : cases) {
+        const Response response = client.get(url(c.start));
+        EXPECT_EQ(response.error, c.error) << c.name;
+        EXPECT_EQ(response.status, c.status) << c.name;
+        EXPECT_EQ(response.body, c.body) << c.name;
+    }
+    shop.on("GET", "/r9", [](const ShopRequest&) { return ShopAnswer::redirect(302, "/r10"); });
+    EXPECT_EQ(client.get(url("/r0")).error, "Get \"" + url("/r9") + "\": stopped after 9 redirects");
 }
 
 TEST_F(SessionTest, ALocationWithSpacesIsEncodedAsABrowserWould) {
