@@ -7,6 +7,13 @@ target_compile_options(project_options INTERFACE
     -Wold-style-cast -Wnon-virtual-dtor -Wcast-align -Wnull-dereference
     $<$<BOOL:${KAVRI_WERROR}>:-Werror>)
 
+# Hardening as Debian builds its packages: checked copies and a global offset table that is
+# read-only once the program runs. (The sanitizers bring checks of their own.)
+if(NOT KAVRI_SANITIZE AND NOT KAVRI_FUZZ)
+    target_compile_definitions(project_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+target_link_options(project_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+
 if(KAVRI_SANITIZE)
     set(_kavri_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(project_options INTERFACE ${_kavri_sanitizers})
