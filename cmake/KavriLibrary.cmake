@@ -10,6 +10,7 @@ function(kavri_library name)
     add_library(kavri::${name} ALIAS ${name})
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(root ${PROJECT_BINARY_DIR}/include/${name})
+    file(REMOVE_RECURSE ${root})  # a folder the library had before a move must not linger
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
     target_include_directories(${name} PUBLIC ${root})

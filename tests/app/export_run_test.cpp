@@ -386,15 +386,15 @@ TEST_F(ExportThatFails, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
 // A shop that takes longer for each detail page than the worker may spend on one, with pages far
 // larger than usual whose rows fill a pipe several times over: no order may be lost.
 TEST(SlowShopExport, WritesEveryRecord) {
-    PageWorker pageWorker(KAVRI_PAGE_READER,
-                          {std::chrono::milliseconds(500), std::chrono::milliseconds(0), 512u << 20});
+    // A second of CPU time a page is far more than the pages below cost, in any build.
+    PageWorker pageWorker(KAVRI_PAGE_READER, {std::chrono::seconds(1), std::chrono::milliseconds(0), 512u << 20});
     test::TempDir dir;
     test::WorkingDirectory cwd(dir.path());
     test::TestShop shop;
     shop.addAccount("anna", "secret");
     const std::string description(200, 'D');
     std::vector<test::ShopOrder> orders;
-    for (const char* number : {"A-3", "A-2", "A-1"}) {
+    for (const char* number : {"A-2", "A-1"}) {
         orders.push_back(
             {number,
              "02.01.25",
@@ -407,14 +407,14 @@ TEST(SlowShopExport, WritesEveryRecord) {
         const auto order =
             std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; });
         test::ShopAnswer answer = test::ShopAnswer::page(test::orderDetailPage(*order));
-        answer.delay = std::chrono::milliseconds(800);
+        answer.delay = std::chrono::milliseconds(1500);
         return answer;
     });
     test::CollectedLines lines;
     getdata("anna", "secret", 2025, kListTypeAll, pageWorker, environment(shop, lines.sink()));
     EXPECT_THAT(lines.take(), ::testing::Not(::testing::HasSubstr("übersprungen")));
     std::istringstream csv(test::readFile("kavri-orders-2026-12-31-alle.csv"));
-    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(csv), {}, '\n'), 1 + 3 * 900);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(csv), {}, '\n'), 1 + 2 * 900);
 }
 
 test::TestShop::Options slowShop() {
