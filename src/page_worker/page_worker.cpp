@@ -219,7 +219,7 @@ private:
     SteadyClock::time_point lastProgress_ = SteadyClock::now();
 };
 
-Io readAll(int fd, char* data, std::size_t size, Watch& watch) {
+Io readWatched(int fd, char* data, std::size_t size, Watch& watch) {
     while (size > 0) {
         const ssize_t n = ::read(fd, data, size);
         if (n > 0) {
@@ -236,7 +236,7 @@ Io readAll(int fd, char* data, std::size_t size, Watch& watch) {
 }
 
 // The collector thread blocks every signal, so a worker that is gone gives EPIPE here, never SIGPIPE.
-Io writeAll(int fd, std::string_view data, Watch& watch) {
+Io writeWatched(int fd, std::string_view data, Watch& watch) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n > 0) {
@@ -253,7 +253,7 @@ Io writeAll(int fd, std::string_view data, Watch& watch) {
 
 std::optional<FrameHeader> readFrameHeader(int fd, Watch& watch, Io& io) {
     std::array<char, kFrameHeaderSize> bytes{};
-    io = readAll(fd, bytes.data(), bytes.size(), watch);
+    io = readWatched(fd, bytes.data(), bytes.size(), watch);
     if (io != Io::Done) return std::nullopt;
     return decodeFrameHeader(bytes);
 }
@@ -373,7 +373,7 @@ std::optional<Refusal> PageWorker::Impl::hello() {
         std::string notice(std::min<std::size_t>(header->length, kMaxNoticeBytes), '\0');
         if ((unfiltered || header->type == static_cast<std::uint8_t>(ReplyType::Ready)) &&
             header->length <= kMaxNoticeBytes &&
-            readAll(replies.get(), notice.data(), notice.size(), watch) == Io::Done) {
+            readWatched(replies.get(), notice.data(), notice.size(), watch) == Io::Done) {
             if (unfiltered && !filterRefused) filterRefused = std::move(notice);
             return std::nullopt;
         }
@@ -422,9 +422,9 @@ WorkerReply PageWorker::Impl::read(Job& job) {
             if (const Replaced started = replaceWorker(); started.failure) return {{}, started.failure, {}};
         }
         Watch watch(workerClock, cpuAllowed, limits.stallTime, wake.get());
-        Io io = writeAll(requests.get(), {header.data(), header.size()}, watch);
-        if (io == Io::Done) io = writeAll(requests.get(), {limitBytes.data(), limitBytes.size()}, watch);
-        if (io == Io::Done) io = writeAll(requests.get(), job.page, watch);
+        Io io = writeWatched(requests.get(), {header.data(), header.size()}, watch);
+        if (io == Io::Done) io = writeWatched(requests.get(), {limitBytes.data(), limitBytes.size()}, watch);
+        if (io == Io::Done) io = writeWatched(requests.get(), job.page, watch);
         std::optional<FrameHeader> taken;
         if (io == Io::Done) taken = readFrameHeader(replies.get(), watch, io);
         if (io == Io::Stopping) return {};
@@ -455,7 +455,7 @@ WorkerReply PageWorker::Impl::readReply(const Job& job, Watch& watch) {
     }
     WorkerReply reply;
     reply.payload.resize(header->length);
-    io = readAll(replies.get(), reply.payload.data(), reply.payload.size(), watch);
+    io = readWatched(replies.get(), reply.payload.data(), reply.payload.size(), watch);
     if (io == Io::Stopping) return {};
     if (io != Io::Done) return {{}, refuse(io, watch), {}};
     return reply;

@@ -156,9 +156,9 @@ std::string carryReplacedCharacters(std::string bytes) {
             k = 1;
         }
         for (; k < piece.length; ++k) {
-            const bool carried =
-                piece.carry == Carry::Bytes || piece.carry == Carry::Reference || k + 1 == piece.length;
-            if (carried && piece.carry != Carry::None) {
+            const bool carried = piece.carry == Carry::Bytes || piece.carry == Carry::Reference ||
+                                 (piece.carry == Carry::LastByte && k + 1 == piece.length);
+            if (carried) {
                 appendCarriedByte(out, static_cast<unsigned char>(bytes[at + k]));
             } else {
                 out += bytes[at + k];
