@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kavri {
@@ -16,6 +17,9 @@ struct DecodedChar {
 // Decodes the character at the start of `text`. Empty text, a byte that does not start a valid
 // UTF-8 sequence, an overlong form, a surrogate or a value above U+10FFFF give nothing.
 [[nodiscard]] std::optional<DecodedChar> decodeUtf8(std::string_view text);
+
+// Appends the UTF-8 form of `c`, a code point up to U+10FFFF.
+void appendUtf8(std::string& out, char32_t c);
 
 // The White_Space property of Unicode (tab to carriage return, space, U+0085, no-break space,
 // the Ogham, typographic and ideographic spaces, and the line and paragraph separators).

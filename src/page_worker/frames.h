@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kavri {
 
@@ -24,7 +25,10 @@ enum class ReplyType : std::uint8_t {
 
 inline constexpr std::size_t kFrameHeaderSize = 5;
 inline constexpr std::size_t kReplyLimitSize = 4;  // the reply limit that opens a request's payload
+inline constexpr std::size_t kRequestHeadSize = kFrameHeaderSize + kReplyLimitSize;
 inline constexpr std::size_t kMaxNoticeBytes = 256;
+// The largest page a request can carry.
+inline constexpr std::size_t kMaxPageBytes = UINT32_MAX - kReplyLimitSize;
 
 struct FrameHeader {
     std::uint8_t type;
@@ -33,5 +37,16 @@ struct FrameHeader {
 
 [[nodiscard]] std::array<char, kFrameHeaderSize> encodeFrameHeader(std::uint8_t type, std::uint32_t length);
 [[nodiscard]] FrameHeader decodeFrameHeader(const std::array<char, kFrameHeaderSize>& bytes);
+
+// What comes before a request's page: its frame header and the reply limit.
+struct RequestHead {
+    std::uint8_t kind;
+    std::uint32_t pageBytes;  // at most kMaxPageBytes
+    std::uint32_t replyLimit;
+};
+
+[[nodiscard]] std::array<char, kRequestHeadSize> encodeRequestHead(const RequestHead& head);
+// Nothing when the frame is too short to hold a reply limit.
+[[nodiscard]] std::optional<RequestHead> decodeRequestHead(const std::array<char, kRequestHeadSize>& bytes);
 
 }  // namespace kavri

@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -406,14 +405,12 @@ Refusal PageWorker::Impl::refuse(Io io, const Watch& watch) {
 }
 
 WorkerReply PageWorker::Impl::read(Job& job) {
-    constexpr std::size_t kMaxPage = std::numeric_limits<std::uint32_t>::max() - kReplyLimitSize;
-    if (job.page.size() > kMaxPage) return {{}, Refusal{Refusal::Code::PageTooLarge, job.page.size()}, {}};
+    if (job.page.size() > kMaxPageBytes) return {{}, Refusal{Refusal::Code::PageTooLarge, job.page.size()}, {}};
     const auto cpuAllowed =
         limits.cpuTime + limits.cpuTimePerMiB * static_cast<std::int64_t>(job.page.size() >> 10) / 1024;
-    const auto limit = static_cast<std::uint32_t>(std::min<std::size_t>(job.replyLimit, UINT32_MAX));
-    const auto header = encodeFrameHeader(job.kind, static_cast<std::uint32_t>(kReplyLimitSize + job.page.size()));
-    std::array<char, kReplyLimitSize> limitBytes{};
-    std::memcpy(limitBytes.data(), &limit, sizeof limit);
+    const auto head =
+        encodeRequestHead({job.kind, static_cast<std::uint32_t>(job.page.size()),
+                           static_cast<std::uint32_t>(std::min<std::size_t>(job.replyLimit, UINT32_MAX))});
 
     // A worker that died while it waited (killed from outside, or by the kernel for memory) never
     // held the page: a fresh one gets it. A second one that dies before it holds the page refuses it.
@@ -422,8 +419,7 @@ WorkerReply PageWorker::Impl::read(Job& job) {
             if (const Replaced started = replaceWorker(); started.failure) return {{}, started.failure, {}};
         }
         Watch watch(workerClock, cpuAllowed, limits.stallTime, wake.get());
-        Io io = writeWatched(requests.get(), {header.data(), header.size()}, watch);
-        if (io == Io::Done) io = writeWatched(requests.get(), {limitBytes.data(), limitBytes.size()}, watch);
+        Io io = writeWatched(requests.get(), {head.data(), head.size()}, watch);
         if (io == Io::Done) io = writeWatched(requests.get(), job.page, watch);
         std::optional<FrameHeader> taken;
         if (io == Io::Done) taken = readFrameHeader(replies.get(), watch, io);

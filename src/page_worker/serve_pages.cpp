@@ -5,7 +5,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -43,24 +42,21 @@ void servePages(int argc, char** argv, const PageHandler& handler) {
     const std::string_view notice = std::string_view(lockdown.filterError).substr(0, kMaxNoticeBytes);
     if (!writeFrame(notice.empty() ? ReplyType::Ready : ReplyType::ReadyWithoutFilter, notice)) ::_exit(0);
     for (;;) {
-        std::array<char, kFrameHeaderSize> bytes{};
+        std::array<char, kRequestHeadSize> bytes{};
         if (!readExactly(0, bytes.data(), bytes.size())) ::_exit(0);
-        const FrameHeader header = decodeFrameHeader(bytes);
-        std::array<char, kReplyLimitSize> limitBytes{};
-        if (header.length < limitBytes.size() || !readExactly(0, limitBytes.data(), limitBytes.size())) exitFailure();
-        std::uint32_t limit = 0;
-        std::memcpy(&limit, limitBytes.data(), sizeof limit);
-        std::string page(header.length - limitBytes.size(), '\0');
+        const std::optional<RequestHead> head = decodeRequestHead(bytes);
+        if (!head) exitFailure();
+        std::string page(head->pageBytes, '\0');
         if (!readExactly(0, page.data(), page.size())) ::_exit(0);
         if (!writeFrame(ReplyType::Taken, {})) ::_exit(0);
 
         std::optional<std::string> reply;
         try {
-            reply = handler(header.type, std::move(page), limit);
+            reply = handler(head->kind, std::move(page), head->replyLimit);
         } catch (...) {
             exitFailure();
         }
-        if (reply && reply->size() > limit) exitFailure();
+        if (reply && reply->size() > head->replyLimit) exitFailure();
         if (!(reply ? writeFrame(ReplyType::Reply, *reply) : writeFrame(ReplyType::TooMuchOutput, {}))) ::_exit(0);
     }
 }

@@ -55,25 +55,7 @@ bool isTagNameAt(std::string_view text, std::size_t at, std::string_view name) {
            isTagNameEnd(text[at + name.size()]);
 }
 
-void appendCodePoint(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-void appendCarriedByte(std::string& out, unsigned char byte) { appendCodePoint(out, kCarriedByteBase + byte); }
+void appendCarriedByte(std::string& out, unsigned char byte) { appendUtf8(out, kCarriedByteBase + byte); }
 
 // A numeric character reference as the tokenizer reads one: "&#", an optional "x" or "X", at
 // least one digit of that base, and an optional ";". `text` starts after the "&".
@@ -152,7 +134,7 @@ std::string carryReplacedCharacters(std::string bytes) {
         piece = nextPiece(bytes, at);
         std::size_t k = 0;
         if (piece.carry == Carry::Reference) {
-            appendCodePoint(out, kCarriedReference);
+            appendUtf8(out, kCarriedReference);
             k = 1;
         }
         for (; k < piece.length; ++k) {
@@ -169,24 +151,32 @@ std::string carryReplacedCharacters(std::string bytes) {
     return out;
 }
 
-// The byte that the carried code point at `at` stands for, if one starts there.
-std::optional<unsigned char> carriedByteAt(std::string_view text, std::size_t at) {
-    if (at + 3 >= text.size()) return std::nullopt;
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-    if (b(0) != 0xF4 || b(1) != 0x8F || b(2) < 0xB8 || b(2) > 0xBB) return std::nullopt;
-    return static_cast<unsigned char>(((b(2) & 3u) << 6) | (b(3) & 0x3Fu));
+// The code point of this code's own space (U+10FE00 to U+10FF00) that starts at `at`, if one does.
+std::optional<char32_t> carrierAt(std::string_view text, std::size_t at) {
+    const auto decoded = decodeUtf8(text.substr(at));
+    if (!decoded || decoded->codePoint < kCarriedByteBase || decoded->codePoint > kCarriedReference)
+        return std::nullopt;
+    return decoded->codePoint;
 }
 
-bool isCarriedReferenceAt(std::string_view text, std::size_t at) { return text.substr(at, 4) == "\xF4\x8F\xBC\x80"; }
+// The byte that the carried code point at `at` stands for, if one starts there.
+std::optional<unsigned char> carriedByteAt(std::string_view text, std::size_t at) {
+    const auto carrier = carrierAt(text, at);
+    if (!carrier || *carrier == kCarriedReference) return std::nullopt;
+    return static_cast<unsigned char>(*carrier - kCarriedByteBase);
+}
+
+// Every carrier is a four-byte character with this beginning.
+constexpr std::string_view kCarrierLead = "\xF4\x8F";
 
 }  // namespace
 
 std::string Page::pageBytes(std::string_view parsed, bool asWritten) {
-    if (parsed.find("\xF4\x8F") == std::string_view::npos) return std::string(parsed);
+    if (parsed.find(kCarrierLead) == std::string_view::npos) return std::string(parsed);
     std::string out;
     out.reserve(parsed.size());
     for (std::size_t at = 0; at < parsed.size();) {
-        if (isCarriedReferenceAt(parsed, at)) {
+        if (carrierAt(parsed, at) == kCarriedReference) {
             at += 4;
             // The rest of the reference follows as carried bytes.
             const NumericReference reference = readNumericReference((parsed.size() - at) / 4, [&](std::size_t k) {
@@ -195,7 +185,7 @@ std::string Page::pageBytes(std::string_view parsed, bool asWritten) {
             if (asWritten) {
                 out += '&';
             } else {
-                appendCodePoint(out, reference.value > 0x10FFFF ? 0xFFFD : reference.value);
+                appendUtf8(out, reference.value > 0x10FFFF ? 0xFFFD : reference.value);
                 at += 4 * reference.length;
             }
         } else if (const auto byte = carriedByteAt(parsed, at)) {

@@ -64,10 +64,9 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
         ++summary_.skippedOrders;
         return;
     }
-    const std::size_t pageBytes = response.body.size();
-    worker_.send(static_cast<std::uint8_t>(PageKind::OrderDetails), std::move(response.body),
-                 pageOutputLimit(pageBytes));
-    reading_ = Reading{order, pageBytes};
+    const std::size_t limit = pageOutputLimit(response.body.size());
+    worker_.send(static_cast<std::uint8_t>(PageKind::OrderDetails), std::move(response.body), limit);
+    reading_ = Reading{order, limit};
 }
 
 void OrderCrawl::writeOrderBeingRead() {
@@ -80,15 +79,14 @@ void OrderCrawl::writeOrderBeingRead() {
         if (const auto rows = EncodedRows<ArticleRow>::check(reply.payload)) {
             // The number and date from the list go into every record: the page's limit holds for the
             // file as well, before anything of the order is written.
-            const std::size_t limit = pageOutputLimit(reading.pageBytes);
             std::size_t bytes = 0;
             orderRecords(*rows, reading.order, openOnly_,
                          [&](const CsvRecord& record) { bytes += csvRecordSize(record); });
-            if (bytes <= limit) {
+            if (bytes <= reading.limit) {
                 orderRecords(*rows, reading.order, openOnly_, records_);
                 return;
             }
-            refusal = Refusal{Refusal::Code::TooMuchOutput, limit};
+            refusal = Refusal{Refusal::Code::TooMuchOutput, reading.limit};
         } else {
             refusal = Refusal{Refusal::Code::BadReply};
         }

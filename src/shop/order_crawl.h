@@ -49,7 +49,7 @@ private:
 
     struct Reading {
         ListedOrder order;
-        std::size_t pageBytes;
+        std::size_t limit;  // the page's output limit
     };
     std::optional<Reading> reading_;
     CrawlSummary summary_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/unicode.h"
 #include "pages/cell_text.h"
 #include "pages/page.h"
 #include "pages/page_reading.h"
@@ -49,18 +50,7 @@ void checkNumericReference(const std::string& bytes) {
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
         expected += "\xEF\xBF\xBD";
     } else {
-        const auto c = static_cast<std::uint32_t>(value);
-        if (c < 0x80) {
-            expected += static_cast<char>(c);
-        } else if (c < 0x800) {
-            expected += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            expected += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                         static_cast<char>(0x80 | (c & 0x3F))};
-        } else {
-            expected += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                         static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
+        kavri::appendUtf8(expected, static_cast<char32_t>(value));
     }
     expectCellText(
         std::string("<table><tr><td>x&#") + (hex ? "x" : "") + digits + (semicolon ? ";" : "") + "</td></tr></table>",

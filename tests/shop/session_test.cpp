@@ -222,12 +222,18 @@ TEST_F(SessionTest, ABodyThatBreaksOffIsAResponseWithTheBytesThatArrived) {
 
 TEST_F(SessionTest, ABodyOverTheLimitFailsAsAReadError) {
     shop.on("GET", "/big", [](const ShopRequest&) { return ShopAnswer::page(std::string(5000, 'b')); });
+    shop.on("GET", "/full", [](const ShopRequest&) { return ShopAnswer::page(std::string(4096, 'f')); });
     SessionOptions options = shop.sessionOptions();
     options.maxBodyBytes = 4096;
     Session client(options);
     const Response big = client.get(url("/big"));
     ASSERT_TRUE(big);
     EXPECT_EQ(big.bodyError, "Get \"" + url("/big") + "\": response body larger than 4096 bytes");
+    // A body of exactly the limit arrives whole.
+    const Response full = client.get(url("/full"));
+    ASSERT_TRUE(full) << full.error;
+    EXPECT_EQ(full.bodyError, "");
+    EXPECT_EQ(full.body, std::string(4096, 'f'));
 }
 
 TEST_F(SessionTest, TheTimeLimitCoversTheWholeCallWithItsRedirects) {
