@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "common/console.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "common/unicode.h"
@@ -16,6 +20,10 @@ void appendEscaped(std::string& out, unsigned char byte) {
     out += kHex[byte & 0x0F];
 }
 
+bool isBidiControl(char32_t codePoint) {
+    return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 }  // namespace
 
 std::string terminalSafe(std::string_view line) {
@@ -29,7 +37,7 @@ std::string terminalSafe(std::string_view line) {
             continue;
         }
         const auto decoded = byte >= 0x80 ? decodeUtf8(line) : std::nullopt;
-        if (decoded && decoded->codePoint > 0x9F) {
+        if (decoded && decoded->codePoint > 0x9F && !isBidiControl(decoded->codePoint)) {
             out += line.substr(0, decoded->length);
             line.remove_prefix(decoded->length);
             continue;
@@ -41,12 +49,25 @@ std::string terminalSafe(std::string_view line) {
     return out;
 }
 
+std::string shopText(std::string_view text) {
+    if (text.size() <= kShopTextShown) return std::string(text);
+    std::size_t cut = kShopTextShown;
+    // Not inside a character: back to the start of the one that would be split (at most three
+    // continuation bytes; more belong to no character).
+    for (int i = 0; i < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i) --cut;
+    return std::string(text.substr(0, cut)) + "… (gekürzt, " + std::to_string(text.size()) + " Bytes)";
+}
+
 LineSink standardOutput() {
     return [](std::string_view line) {
-        const std::string shown = terminalSafe(line);
+        const std::string shown = terminalSafe(line) + '\n';
         std::fwrite(shown.data(), 1, shown.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (std::fflush(stdout) == 0) return;
+        const int error = errno;
+        std::clearerr(stdout);
+        // Where SIGPIPE is held back for the program's signal watch, or was left ignored, the write
+        // only failed: the process is told as a reader that is gone would tell it.
+        if (error == EPIPE) ::kill(::getpid(), SIGPIPE);
     };
 }
 

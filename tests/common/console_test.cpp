@@ -25,8 +25,23 @@ TEST(TerminalSafe, ShowsWhatATerminalWouldObeyAsEscapes) {
          "\\xc2\\x9b2J \\xc2\\x85"},
         {"bytes that are not UTF-8", "M\xFCller \xC3", "M\\xfcller \\xc3"},
         {"the first character past the C1 controls", "\xC2\xA0", "\xC2\xA0"},
+        {"a right-to-left override and an isolate",
+         "A-\xE2\x80\xAE"
+         "1-B\xE2\x81\xA6x\xE2\x81\xA9",
+         "A-\\xe2\\x80\\xae1-B\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+        {"the characters either side of the bidi controls stay", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
     };
     for (const Case& c : cases) EXPECT_EQ(terminalSafe(c.line), c.shown) << c.name;
+}
+
+TEST(ShopText, KeepsAnyRealOrderNumberAndCutsAPageAtACharacter) {
+    const std::string longest(kShopTextShown, '7');
+    EXPECT_EQ(shopText(longest), longest);
+    EXPECT_EQ(shopText(longest + "8"), longest + "\xE2\x80\xA6 (gek\xC3\xBCrzt, 201 Bytes)");
+    // A two-byte character that would be split at the cut is left out whole.
+    const std::string umlauts = std::string(kShopTextShown - 1, 'a') + "\xC3\xBC" + std::string(1 << 20, 'b');
+    EXPECT_EQ(shopText(umlauts), std::string(kShopTextShown - 1, 'a') + "\xE2\x80\xA6 (gek\xC3\xBCrzt, 1048777 Bytes)");
 }
 
 }  // namespace
