@@ -84,54 +84,80 @@ void closeAllBut(int keep, int alsoKeep) {
 }
 
 // In the child that becomes a worker: the requests as descriptor 0, the replies as 1, nothing
-// else, and the reader program with no environment at all.
-[[noreturn]] void becomeWorker(pid_t spawner, int reader, int requests, int replies, char* const argv[]) {
+// else, no signal held back or ignored, and the reader program with no environment at all. Why the
+// exec failed goes back through `execError`, which the exec closes when it succeeds.
+[[noreturn]] void becomeWorker(pid_t spawner, int reader, int requests, int replies, int execError,
+                               char* const argv[]) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // kept across the exec
     if (::getppid() != spawner) ::_exit(0);
     // Out of the way of 0 and 1 first, so that neither overwrites the other.
     const int in = ::fcntl(requests, F_DUPFD_CLOEXEC, 3);
     const int out = ::fcntl(replies, F_DUPFD_CLOEXEC, 3);
-    if (in < 0 || out < 0 || ::dup2(in, 0) != 0 || ::dup2(out, 1) != 1) ::_exit(127);
+    const int error = ::fcntl(execError, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0 || error < 0 || ::dup2(in, 0) != 0 || ::dup2(out, 1) != 1) ::_exit(127);
     if (::close_range(2, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (int fd = 2; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     static char* const noEnvironment[] = {nullptr};
     ::fexecve(reader, argv, noEnvironment);
+    const int failed = errno;
+    [[maybe_unused]] const ssize_t told = ::write(error, &failed, sizeof failed);
     ::_exit(127);
 }
 
 // Starts a worker from the reader and answers the export with it: its process id and the export's
 // ends of its two pipes, or why there is none. Gives the worker's process id, or 0.
 pid_t startWorker(int control, int reader, char* const argv[], SpawnReply reply) {
-    int requests[2];
-    int replies[2];
-    if (::pipe2(requests, O_CLOEXEC) != 0) {
+    UniqueFd requests[2];
+    UniqueFd replies[2];
+    UniqueFd execError[2];
+    const auto pipe = [](UniqueFd(&ends)[2]) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        ends[0] = UniqueFd(fds[0]);
+        ends[1] = UniqueFd(fds[1]);
+        return true;
+    };
+    if (!pipe(requests) || !pipe(replies) || !pipe(execError)) {
         reply.startError = errno;
-        sendReply(control, reply, nullptr);
-        return 0;
-    }
-    if (::pipe2(replies, O_CLOEXEC) != 0) {
-        reply.startError = errno;
-        ::close(requests[0]);
-        ::close(requests[1]);
         sendReply(control, reply, nullptr);
         return 0;
     }
     const pid_t spawner = ::getpid();
     const pid_t worker = ::fork();
-    if (worker == 0) becomeWorker(spawner, reader, requests[0], replies[1], argv);
+    if (worker == 0) {
+        becomeWorker(spawner, reader, requests[0].get(), replies[1].get(), execError[1].get(), argv);
+    }
     reply.startError = worker < 0 ? errno : 0;
-    ::close(requests[0]);
-    ::close(replies[1]);
-    const std::array<int, 2> exportEnds{requests[1], replies[0]};
-    reply.worker = std::max(worker, 0);
-    sendReply(control, reply, worker > 0 ? &exportEnds : nullptr);
-    ::close(exportEnds[0]);
-    ::close(exportEnds[1]);
+    requests[0].close();
+    replies[1].close();
+    execError[1].close();
+    if (worker > 0) {
+        int failed = 0;
+        ssize_t told = 0;
+        do {
+            told = ::read(execError[0].get(), &failed, sizeof failed);
+        } while (told < 0 && errno == EINTR);
+        if (told == static_cast<ssize_t>(sizeof failed)) {
+            pid_t gone = worker;
+            endWorker(gone);
+            reply.startError = failed;
+        } else {
+            reply.worker = worker;
+        }
+    }
+    const std::array<int, 2> exportEnds{requests[1].get(), replies[0].get()};
+    sendReply(control, reply, reply.worker > 0 ? &exportEnds : nullptr);
     return reply.worker;
 }
 
-[[noreturn]] void runSpawner(int control, int reader, pid_t parent, std::size_t memoryBytes) {
+[[noreturn]] void runSpawner(int control, int reader, pid_t parent, const PageWorkerLimits& limits) {
     // A process group of its own: Ctrl+C in the terminal is for the export, which ends the workers itself.
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -141,8 +167,10 @@ pid_t startWorker(int control, int reader, char* const argv[], SpawnReply reply)
     ::setrlimit(RLIMIT_CORE, &noCore);
 
     std::string programName = "kavri-page-reader";
-    std::string memory = std::to_string(memoryBytes);
-    char* const argv[] = {programName.data(), memory.data(), nullptr};
+    std::string memory = std::to_string(limits.memoryBytes);
+    std::string cpu = std::to_string(limits.cpuTime.count());
+    std::string cpuPerMiB = std::to_string(limits.cpuTimePerMiB.count());
+    char* const argv[] = {programName.data(), memory.data(), cpu.data(), cpuPerMiB.data(), nullptr};
     pid_t worker = 0;
     for (;;) {
         char command = 0;
@@ -257,7 +285,12 @@ std::optional<FrameHeader> readFrameHeader(int fd, Watch& watch, Io& io) {
     return decodeFrameHeader(bytes);
 }
 
-// Asks the spawner for a fresh worker: its answer, with the descriptors that came along.
+// How long the spawner may take to replace a worker, and to end when the export goes: it only kills,
+// reaps, forks and executes.
+constexpr std::chrono::seconds kSpawnerTime{10};
+
+// Asks the spawner for a fresh worker: its answer, with the descriptors that came along; nothing
+// when the spawner is gone or does not answer in time.
 std::optional<SpawnReply> askSpawner(int control, std::array<UniqueFd, 2>& descriptors) {
     const char command = 'S';
     SpawnReply reply;
@@ -270,9 +303,16 @@ std::optional<SpawnReply> askSpawner(int control, std::array<UniqueFd, 2>& descr
     message.msg_controllen = sizeof attached;
     ssize_t received = -1;
     if (::send(control, &command, 1, MSG_NOSIGNAL) == 1) {
-        do {
-            received = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
-        } while (received < 0 && errno == EINTR);
+        const auto deadline = SteadyClock::now() + kSpawnerTime;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            pollfd answer{control, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&answer, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return std::nullopt;
+            received = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+            if (received >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+        }
     }
     if (received <= 0) return std::nullopt;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
@@ -400,6 +440,11 @@ Refusal PageWorker::Impl::refuse(Io io, const Watch& watch) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == kWorkerExitOutOfMemory) {
         return {Refusal::Code::TooMuchMemory, limits.memoryBytes};
     }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+        // The kernel's own ceiling, which holds while the export itself is stopped.
+        const auto allowed = std::chrono::duration_cast<std::chrono::milliseconds>(watch.allowed());
+        return {Refusal::Code::TooMuchTime, static_cast<std::uint64_t>(allowed.count())};
+    }
     if (WIFSIGNALED(status)) return {Refusal::Code::Crashed, static_cast<std::uint64_t>(WTERMSIG(status))};
     return {Refusal::Code::Ended, static_cast<std::uint64_t>(WIFEXITED(status) ? WEXITSTATUS(status) : 0)};
 }
@@ -507,7 +552,7 @@ PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits
     const pid_t spawner = ::fork();
     if (spawner == 0) {
         ::close(ends[0]);
-        runSpawner(ends[1], reader.get(), parent, limits.memoryBytes);
+        runSpawner(ends[1], reader.get(), parent, limits);
     }
     const int forkError = errno;
     ::close(ends[1]);
@@ -518,6 +563,16 @@ PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits
     }
     impl_->spawner = spawner;
     impl_->control = UniqueFd(ends[0]);
+    // The first worker now, while nothing else runs: a reader that cannot run stops the program
+    // before it asks anything of the dealer, and the first page finds a worker ready.
+    if (const Impl::Replaced first = impl_->replaceWorker(); first.failure) {
+        impl_->startError =
+            first.failure->code == Refusal::Code::NotReady
+                ? readerProgram + " did not say that it was ready"
+                : "cannot start " + readerProgram + ": " +
+                      (first.failure->value == 0 ? std::string("the spawner has gone")
+                                                 : std::strerror(static_cast<int>(first.failure->value)));
+    }
 }
 
 PageWorker::~PageWorker() {
@@ -535,7 +590,15 @@ PageWorker::~PageWorker() {
     impl_->replies.close();
     impl_->control.close();  // the spawner ends the worker, then itself
     if (impl_->spawner > 0) {
-        while (::waitpid(impl_->spawner, nullptr, 0) < 0 && errno == EINTR) {
+        const auto deadline = SteadyClock::now() + kSpawnerTime;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(impl_->spawner, nullptr, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
+            if (SteadyClock::now() >= deadline) {
+                ::kill(impl_->spawner, SIGKILL);  // its worker follows it: PR_SET_PDEATHSIG
+                ::waitpid(impl_->spawner, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "page_worker/serve_pages.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,12 +23,26 @@ bool writeFrame(ReplyType type, std::string_view payload) {
     return writeAll(1, {header.data(), header.size()}) && writeAll(1, payload);
 }
 
-std::size_t memoryLimit(int argc, char** argv) {
-    std::size_t bytes = 0;
-    const std::string_view text = argc > 1 ? argv[1] : "";
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+// Argument `index` as a number, as the spawner gives it.
+std::uint64_t numberArgument(int argc, char** argv, int index) {
+    std::uint64_t value = 0;
+    const std::string_view text = argc > index ? argv[index] : "";
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) exitFailure();
-    return bytes;
+    return value;
+}
+
+// The kernel ends this worker once it has used the CPU time that the export allows a page of
+// `pageBytes`, and a second more: the export's own watch counts the same time, but only while the
+// export runs, and a stopped export (Ctrl+Z) must not leave a page burning the machine.
+void limitCpuTimeForPage(std::uint64_t cpuMs, std::uint64_t cpuMsPerMiB, std::size_t pageBytes) {
+    rusage used{};
+    ::getrusage(RUSAGE_SELF, &used);
+    const std::uint64_t usedMs = static_cast<std::uint64_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
+                                 static_cast<std::uint64_t>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
+    const std::uint64_t allowedMs = cpuMs + cpuMsPerMiB * (pageBytes >> 10) / 1024;
+    const rlimit ceiling{static_cast<rlim_t>((usedMs + allowedMs) / 1000 + 2), RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CPU, &ceiling);
 }
 
 }  // namespace
@@ -38,7 +53,10 @@ void exitFailure() { ::_exit(kWorkerExitFailure); }
 void servePages(int argc, char** argv, const PageHandler& handler) {
     // Running out of memory anywhere, the parser's arena included, ends the worker with a status that says so.
     std::set_new_handler([] { exitOutOfMemory(); });
-    const Lockdown lockdown = lockDownPageWorker(memoryLimit(argc, argv));
+    const std::uint64_t memoryBytes = numberArgument(argc, argv, 1);
+    const std::uint64_t cpuMs = numberArgument(argc, argv, 2);
+    const std::uint64_t cpuMsPerMiB = numberArgument(argc, argv, 3);
+    const Lockdown lockdown = lockDownPageWorker(memoryBytes);
     const std::string_view notice = std::string_view(lockdown.filterError).substr(0, kMaxNoticeBytes);
     if (!writeFrame(notice.empty() ? ReplyType::Ready : ReplyType::ReadyWithoutFilter, notice)) ::_exit(0);
     for (;;) {
@@ -46,6 +64,7 @@ void servePages(int argc, char** argv, const PageHandler& handler) {
         if (!readExactly(0, bytes.data(), bytes.size())) ::_exit(0);
         const std::optional<RequestHead> head = decodeRequestHead(bytes);
         if (!head) exitFailure();
+        limitCpuTimeForPage(cpuMs, cpuMsPerMiB, head->pageBytes);
         std::string page(head->pageBytes, '\0');
         if (!readExactly(0, page.data(), page.size())) ::_exit(0);
         if (!writeFrame(ReplyType::Taken, {})) ::_exit(0);

@@ -22,7 +22,8 @@ using PageHandler = std::function<std::optional<std::string>(std::uint8_t kind, 
 // Ends the worker with a status that the export reads as a failure of the worker itself.
 [[noreturn]] void exitFailure();
 
-// Serves pages with `handler`; argv as the spawner gives it (the address-space limit in bytes).
+// Serves pages with `handler`; argv as the spawner gives it: the address-space limit in bytes, and
+// the CPU time a page may take in milliseconds, and per MiB of the page.
 // Never returns: the worker ends when its input ends.
 [[noreturn]] void servePages(int argc, char** argv, const PageHandler& handler);
 

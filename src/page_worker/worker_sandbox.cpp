@@ -76,6 +76,9 @@ std::string loadFilter() {
         add(SCMP_ACT_ALLOW, SCMP_SYS(mremap)),
         add(SCMP_ACT_ALLOW, SCMP_SYS(madvise)),
         add(SCMP_ACT_ALLOW, SCMP_SYS(rt_sigreturn)),
+        // Its own CPU time, and the ceiling on it that each page sets: nothing of another process.
+        add(SCMP_ACT_ALLOW, SCMP_SYS(getrusage), argument(0, SCMP_CMP_EQ, RUSAGE_SELF)),
+        add(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), argument(0, SCMP_CMP_EQ, 0), argument(1, SCMP_CMP_EQ, RLIMIT_CPU)),
         add(SCMP_ACT_ALLOW, SCMP_SYS(exit)),
         add(SCMP_ACT_ALLOW, SCMP_SYS(exit_group)),
     };

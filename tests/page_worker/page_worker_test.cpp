@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "pages/page_reading.h"
+#include "support/temp_dir.h"
 #include "testshop/order_history.h"
 #include "testshop/shop_pages.h"
 
@@ -147,6 +148,18 @@ TEST(PageWorker, AReaderThatCannotBeOpenedIsNamedAndEveryPageRefused) {
     EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal, (Refusal{Code::NoWorker, 0}));
 }
 
+TEST(PageWorker, AReaderThatCannotRunOrSaysNothingIsKnownAtOnce) {
+    test::TempDir dir;
+    const auto reader = dir.path() / "kavri-page-reader";
+    std::filesystem::copy_file(KAVRI_TEST_READER, reader);
+    std::filesystem::permissions(reader, std::filesystem::perms::owner_read);
+    const PageWorker notExecutable(reader.string());
+    EXPECT_EQ(notExecutable.startError(), "cannot start " + reader.string() + ": Permission denied");
+
+    const PageWorker silent("/bin/true");
+    EXPECT_EQ(silent.startError(), "/bin/true did not say that it was ready");
+}
+
 TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
     struct Case {
         const char* page;
@@ -232,6 +245,43 @@ TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
     kill(reading, SIGKILL);
     EXPECT_EQ(worker.receive().refusal, (Refusal{Code::Crashed, SIGKILL}));
     expectListPageRead(worker, "after the reading worker was killed");
+}
+
+TEST(PageWorker, AStoppedExportLeavesNoPageBurningTheMachine) {
+    // Ctrl+Z stops the export and its watch, but not the worker: the kernel holds the page to its
+    // CPU time then, at most two seconds past what the watch allows.
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t exporter = fork();
+    if (exporter == 0) {
+        PageWorker worker(KAVRI_TEST_READER,
+                          {std::chrono::milliseconds(500), std::chrono::milliseconds(0), 512u << 20});
+        worker.send(kList, "hang", kLimit);
+        waitUntil([] { return workerPid() > 0 && stateAndUserTicks(workerPid()).second >= 10; });
+        raise(SIGSTOP);
+        const WorkerReply reply = worker.receive();
+        const Refusal refusal = reply.refusal.value_or(Refusal{Code::BadReply, 0});
+        _exit(write(report[1], &refusal, sizeof refusal) == sizeof refusal ? 0 : 1);
+    }
+    close(report[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(exporter, &status, WUNTRACED), exporter);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    const auto spawners = childrenOf(exporter);
+    ASSERT_EQ(spawners.size(), 1u);
+    const auto workers = childrenOf(spawners[0].pid);
+    ASSERT_EQ(workers.size(), 1u);
+    waitUntil([&] { return stateAndUserTicks(workers[0].pid).first == 'Z'; });
+    const auto [state, ticks] = stateAndUserTicks(workers[0].pid);
+    EXPECT_EQ(state, 'Z') << "the worker still runs while the export is stopped";
+    EXPECT_LE(ticks, 3 * sysconf(_SC_CLK_TCK));
+
+    kill(exporter, SIGCONT);
+    Refusal refusal{Code::BadReply, 0};
+    EXPECT_EQ(read(report[0], &refusal, sizeof refusal), static_cast<ssize_t>(sizeof refusal));
+    close(report[0]);
+    waitpid(exporter, &status, 0);
+    EXPECT_EQ(refusal, (Refusal{Code::TooMuchTime, 500}));
 }
 
 TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
