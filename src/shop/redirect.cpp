@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 
 #include "common/ascii.h"
 
@@ -47,17 +48,16 @@ Hop nextHop(long status, Method method, const std::string& url, const std::strin
         hop.error = "unsupported protocol scheme \"" + *scheme + "\" in redirect";
         return hop;
     }
-    const bool leavesHttps = startsWithIgnoringAsciiCase(url, "https:") && *scheme == "http";
-    const bool sameMethod = status == 307 || status == 308;
-    // A body may carry the password: it never goes out in the clear.
-    if (sameMethod && method == Method::Post && leavesHttps) {
-        hop.error = "refusing to resend the request body to the plain http address " + *target;
+    // The session's cookies, and a body that may carry the password, never go out in the clear.
+    if (startsWithIgnoringAsciiCase(url, "https:") && *scheme == "http") {
+        hop.error = "refusing to leave https for the plain http address " + *target;
         return hop;
     }
+    const bool sameMethod = status == 307 || status == 308;
     hop.url = *target;
     hop.method = sameMethod ? method : Method::Get;
     hop.dropsBodyHeaders = method == Method::Post && !sameMethod;
-    if (!leavesHttps) hop.referer = url;
+    hop.referer = url;
     return hop;
 }
 

@@ -17,7 +17,7 @@ TEST(NextHop, KeepsTheRulesOfEachRedirect) {
         const char* url;
         Method next;
         bool dropsBodyHeaders;
-        const char* referer;  // nullptr: none
+        const char* referer;
     };
     constexpr auto Get = Method::Get;
     constexpr auto Post = Method::Post;
@@ -29,12 +29,8 @@ TEST(NextHop, KeepsTheRulesOfEachRedirect) {
         {"307 keeps the POST", 307, Post, "https://shop/a", "/b", "https://shop/b", Post, false, "https://shop/a"},
         {"308 keeps the POST", 308, Post, "https://shop/a", "https://other/b", "https://other/b", Post, false,
          "https://shop/a"},
-        {"no Referer from HTTPS to HTTP", 302, Get, "https://shop/a", "http://shop/b", "http://shop/b", Get, false,
-         nullptr},
         {"a Referer from HTTP to HTTPS", 302, Get, "http://shop/a", "https://shop/b", "https://shop/b", Get, false,
          "http://shop/a"},
-        {"a POST turned GET may leave HTTPS", 302, Post, "https://shop/a", "http://shop/b", "http://shop/b", Get, true,
-         nullptr},
         {"spaces are encoded, absolute", 302, Get, "https://shop/a", "https://shop/Login Seite.jsp",
          "https://shop/Login%20Seite.jsp", Get, false, "https://shop/a"},
         {"spaces are encoded, relative", 302, Get, "https://shop/d/a", "Login Seite.jsp?x=1 2",
@@ -46,7 +42,7 @@ TEST(NextHop, KeepsTheRulesOfEachRedirect) {
         EXPECT_EQ(hop.url, c.url) << c.name;
         EXPECT_EQ(hop.method, c.next) << c.name;
         EXPECT_EQ(hop.dropsBodyHeaders, c.dropsBodyHeaders) << c.name;
-        EXPECT_EQ(hop.referer.value_or("(none)"), c.referer ? c.referer : "(none)") << c.name;
+        EXPECT_EQ(hop.referer, c.referer) << c.name;
     }
 }
 
@@ -60,10 +56,10 @@ TEST(NextHop, RefusesWhatCannotBeFollowed) {
     const Case cases[] = {
         {302, Method::Get, "ftp://shop/x", "unsupported protocol scheme \"ftp\" in redirect"},
         {302, Method::Get, "https://sh op/x", "failed to parse Location header \"https://sh op/x\""},
-        {307, Method::Post, "http://shop/b",
-         "refusing to resend the request body to the plain http address http://shop/b"},
-        {308, Method::Post, "http://shop/b",
-         "refusing to resend the request body to the plain http address http://shop/b"},
+        {302, Method::Get, "http://shop/b", "refusing to leave https for the plain http address http://shop/b"},
+        {303, Method::Post, "http://shop/b", "refusing to leave https for the plain http address http://shop/b"},
+        {307, Method::Post, "http://shop/b", "refusing to leave https for the plain http address http://shop/b"},
+        {308, Method::Post, "http://shop/b", "refusing to leave https for the plain http address http://shop/b"},
     };
     for (const Case& c : cases) EXPECT_EQ(nextHop(c.status, c.method, "https://shop/a", c.location).error, c.error);
 }
