@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "common/files.h"
 #include "shop/login.h"
 #include "shop/order_crawl.h"
 #include "testshop/order_history.h"
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     const std::size_t newline = info.find('\n');
     SessionOptions options;
     options.baseUrl = info.substr(0, newline);
-    options.caFile = info.substr(newline + 1, info.find('\n', newline + 1) - newline - 1);
+    options.extraCaPem =
+        readWholeFile(info.substr(newline + 1, info.find('\n', newline + 1) - newline - 1)).value_or("");
 
     const int devNull = open("/dev/null", O_WRONLY);
 
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
         const LineSink discard = [](std::string_view) {};
         if (!login(client, discard, "bench", "bench")) return 1;
         OrderCrawl crawl(
-            client, worker, [&](const CsvRecord& record) { csv.write(record); }, discard, 1970, false);
+            client, worker, [&](const CsvFields& record) { csv.write(record); }, discard, 1970, false);
         crawl.fetchOrders();
         csv.flush();
     }

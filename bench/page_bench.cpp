@@ -71,7 +71,7 @@ void BM_DetailPage_ReadRows(benchmark::State& state) {
             readPage(PageKind::OrderDetails, detailPage(), pageOutputLimit(detailPage().size())).value();
         records = 0;
         orderRecords(EncodedRows<ArticleRow>::check(rows).value(), {"4711", "02.03.26"}, false,
-                     [&](const CsvRecord&) { ++records; });
+                     [&](const CsvFields&) { ++records; });
         benchmark::DoNotOptimize(records);
     }
     perPage(state, detailPage());

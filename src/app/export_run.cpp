@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "app/interrupt_guard.h"
 #include "common/list_type.h"
 #include "export/csv_file.h"
 #include "export/csv_writer.h"
@@ -14,26 +13,39 @@ namespace kavri {
 
 namespace {
 
-// Puts the run's file under its name: over an earlier file after a run that read the shop and wrote
-// everything; after a refused login or a write error only where there is no earlier file.
-void placeCsvFile(CsvFile& file, const CsvWriter& writer, bool loggedIn, const LineSink& lines) {
+// Puts the run's file under its name: over an earlier file after a run that read everything and
+// wrote everything; beside an earlier file, under a name that says so, after a run that skipped
+// anything; after a refused login or a write error only where there is no earlier file. Gives the
+// name the file is under now, empty when it is under none.
+std::string placeCsvFile(CsvFile& file, const CsvWriter& writer, bool loggedIn, bool complete, const LineSink& lines) {
     const int writeError = writer.failed() ? writer.error() : file.sync();
-    const bool complete = loggedIn && writeError == 0;
-    const CsvFile::Placed placed = complete ? file.replace() : file.placeUnlessTaken();
+    const std::string beside = incompleteFileName(file.name());
+    const CsvFile::Placed placed = writeError != 0 || !loggedIn ? file.placeUnlessTaken()
+                                   : complete                   ? file.replace()
+                                                                : file.placeBeside(beside);
     if (writeError != 0) {
         lines("Fehler beim Schreiben der CSV-Datei: " + std::string(std::strerror(writeError)) + "; " +
               (placed == CsvFile::Placed::KeptEarlier ? "die neue Datei ist unvollständig und wurde verworfen."
                                                       : file.name() + " ist unvollständig."));
     }
-    if (placed == CsvFile::Placed::KeptEarlier) lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
-    if (placed == CsvFile::Placed::Failed) {
-        lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() +
-              "); sie liegt unter " + file.temporaryName() + ".");
+    switch (placed) {
+        case CsvFile::Placed::Replaced: return file.name();
+        case CsvFile::Placed::Beside:
+            lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
+            return beside;
+        case CsvFile::Placed::KeptEarlier:
+            lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
+            return {};
+        case CsvFile::Placed::Failed:
+            lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() + ")" +
+                  (file.temporaryName().empty() ? "." : "; sie liegt unter " + file.temporaryName() + "."));
+            return {};
     }
+    return {};
 }
 
-// The run's last line, when it could not read everything it was shown.
-std::string skippedLine(const CrawlSummary& crawled) {
+// The run's last line, when it could not read everything it was shown; `placedAs` names the file.
+std::string skippedLine(const CrawlSummary& crawled, const std::string& placedAs) {
     const auto counted = [](int count, const char* one, const char* many) {
         return std::to_string(count) + " " + (count == 1 ? one : many);
     };
@@ -45,7 +57,10 @@ std::string skippedLine(const CrawlSummary& crawled) {
         if (!skipped.empty()) skipped += " und ";
         skipped += counted(crawled.skippedOrders, "Auftrag", "Aufträge");
     }
-    return "Achtung: " + skipped + " übersprungen – die CSV-Datei ist unvollständig.";
+    const std::string lost = crawled.sessionLost ? "Der Shop hat die Sitzung beendet; " : "";
+    const std::string unasked = crawled.sessionLost ? ", was danach kam, nicht abgefragt" : "";
+    const std::string file = placedAs.empty() ? "die CSV-Datei" : "die CSV-Datei " + placedAs;
+    return "Achtung: " + lost + skipped + " übersprungen" + unasked + " – " + file + " ist unvollständig.";
 }
 
 }  // namespace
@@ -65,14 +80,19 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     const LineSink& lines = environment.lines;
     Session client(environment.shop);
 
-    InterruptGuard interrupt;  // before the file exists, so that no signal can leave it behind
+    // The file and what a signal is to undo come in one step: no signal can come between them.
+    SignalWatch::HeldBack creating(environment.signalWatch);
     CsvFile file(csvFileName(environment.clock(), listType));
     if (file) {
-        interrupt.arm(file.temporaryName(), file.name());
+        creating.endRunWith(file.temporaryName(),
+                            "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; "
+                            "eine bisherige " +
+                                file.name() + " bleibt unverändert.");
     } else {
-        interrupt.armWithoutFile();
-        lines("Fehler beim Erstellen der CSV-Datei: " + file.error());
+        creating.endRunWith({}, "Export abgebrochen.");
     }
+    creating.release();
+    if (!file) lines("Fehler beim Erstellen der CSV-Datei: " + file.error());
 
     CsvWriter csvFile(file.fd());
     csvFile.write(kCsvHeader);
@@ -80,17 +100,16 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     CrawlSummary crawled;
     if (loggedIn) {
         OrderCrawl crawl(
-            client, pageWorker, [&](const CsvRecord& record) { csvFile.write(record); }, lines, untilYear,
+            client, pageWorker, [&](const CsvFields& record) { csvFile.write(record); }, lines, untilYear,
             listType == kListTypeOpen);
         crawled = crawl.fetchOrders();
     }
     csvFile.flush();
 
-    if (file) {
-        interrupt.holdBack();
-        placeCsvFile(file, csvFile, loggedIn, lines);
-    }
-    if (crawled.skippedListPages > 0 || crawled.skippedOrders > 0) lines(skippedLine(crawled));
+    SignalWatch::HeldBack placing(environment.signalWatch);
+    const std::string placedAs = file ? placeCsvFile(file, csvFile, loggedIn, crawled.complete(), lines) : "";
+    placing.runDone();
+    if (!crawled.complete()) lines(skippedLine(crawled, placedAs));
 }
 
 }  // namespace kavri

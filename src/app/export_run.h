@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/shop_build_settings.h"
+#include "app/signal_watch.h"
 #include "common/console.h"
 #include "common/date.h"
 #include "page_worker/page_worker.h"
@@ -15,12 +16,14 @@
 
 namespace kavri {
 
-// What a run takes besides its inputs: where the shop is, what day it is, where its lines go.
-// Tests put their own shop, date and line collector here.
+// What a run takes besides its inputs: where the shop is, what day it is, where its lines go, and
+// the program's signal watch, which a signal during the run asks to undo the run's file. Tests put
+// their own shop, date and line collector here, and run in process without a watch.
 struct RunEnvironment {
     SessionOptions shop = shopFromBuild();
     Clock clock = localToday;
     LineSink lines = standardOutput();
+    SignalWatch* signalWatch = nullptr;
 };
 
 // Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
@@ -28,7 +31,9 @@ void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnviron
 
 // The export run: opens the shop session, creates the day's order file with its header, logs in,
 // crawls the orders back to 1 January of `untilYear` (their pages read by `pageWorker`) and puts the
-// file in place.
+// file in place. A run that read everything replaces an earlier file of the day; one that was
+// refused, skipped anything or could not write everything never does: its file goes beside the
+// earlier one, or is dropped, and a line names what happened.
 void getdata(const std::string& username, const std::string& password, int64_t untilYear, std::string_view listType,
              PageWorker& pageWorker, const RunEnvironment& environment = {});
 

@@ -2,18 +2,22 @@
 #include <sys/prctl.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "app/application.h"
 #include "app/export_run.h"
+#include "app/signal_watch.h"
 #include "common/console.h"
 #include "common/date.h"
-#include "settings_ui/settings_window.h"
 
 namespace {
 
-// The page reader lies where the build put it beside this program, installed or not.
-std::string pageReaderProgram() {
+// The page reader lies where the build put it beside this program, installed or not; nothing when
+// the program cannot tell where it lies itself.
+std::optional<std::string> pageReaderProgram() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !self.is_absolute()) return std::nullopt;
     return (self.parent_path() / KAVRI_READER_FROM_PROGRAM).lexically_normal();
 }
 
@@ -23,21 +27,35 @@ int main() {
     // This process will hold the password: no core dump of it, and no other process of the user may
     // trace it, a page worker without its system-call filter included.
     ::prctl(PR_SET_DUMPABLE, 0);
-    // The shop's pages are read by workers that a spawner starts; the spawner is a copy of this
-    // process, made now, while the process has no thread and holds no secret.
-    kavri::PageWorker pageWorker(pageReaderProgram());
     const kavri::LineSink console = kavri::standardOutput();
+    const std::optional<std::string> reader = pageReaderProgram();
+    if (!reader) {
+        console(
+            "kavri-orders kann nicht feststellen, wo es installiert ist (/proc/self/exe ist nicht lesbar), und "
+            "findet so sein Leseprogramm nicht.");
+        return 1;
+    }
+    // The shop's pages are read by workers that a spawner starts; the spawner is a copy of this
+    // process, made now, while the process has no thread and holds no secret. It starts the first
+    // worker at once, so that a reader that cannot run is known before the window opens.
+    kavri::PageWorker pageWorker(*reader);
+    // Before any other thread: Qt's and GLib's threads must hold the signals back as well.
+    kavri::SignalWatch signalWatch;
     if (!kavri::hasDisplay()) {
         console("Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.");
         return 1;
     }
     if (!pageWorker.startError().empty()) {
-        console("Das Leseprogramm für die Seiten des Shops fehlt (" + pageWorker.startError() +
+        console("Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" + pageWorker.startError() +
                 "): kavri-orders ist unvollständig installiert.");
         return 1;
     }
     const kavri::Clock clock = kavri::localToday;
-    const kavri::RunInputs inputs = kavri::configmenu(kavri::yearLabels(clock().year), clock);
-    kavri::runExport(inputs, pageWorker);
+    const kavri::RunInputs inputs = kavri::configmenu(kavri::yearLabels(clock().year), clock, signalWatch);
+    if (!inputs.submitted) return 0;
+    kavri::SignalWatch::HeldBack(&signalWatch).endRunWith({}, "Export abgebrochen.");
+    kavri::RunEnvironment environment;
+    environment.signalWatch = &signalWatch;
+    kavri::runExport(inputs, pageWorker, environment);
     return 0;
 }

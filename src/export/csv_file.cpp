@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace kavri {
@@ -30,6 +31,27 @@ std::string hiddenName(const std::string& name, const std::string& suffix) {
     return name.substr(0, start) + "." + name.substr(start) + "." + suffix;
 }
 
+std::string folderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The permission bits of an earlier regular file of that name; a symbolic link lends none.
+std::optional<mode_t> earlierBits(const std::string& name) {
+    struct stat earlier {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(earlier.st_mode)) {
+        return std::nullopt;
+    }
+    return earlier.st_mode & 0777;
+}
+
+// A rename's result is on the disk only once its folder is.
+void syncFolder(const std::string& folder) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen()) ::fsync(fd.get());
+}
+
 }  // namespace
 
 std::string csvFileName(const Date& today, std::string_view listType) {
@@ -43,12 +65,27 @@ std::string csvFileName(const Date& today, std::string_view listType) {
     return name;
 }
 
-CsvFile::CsvFile(std::string name) : name_(std::move(name)) {
+std::string incompleteFileName(std::string_view csvName) {
+    const std::string_view stem = csvName.substr(0, csvName.rfind(".csv"));
+    return std::string(stem) + "-unvollstaendig.csv";
+}
+
+CsvFile::CsvFile(std::string name, Creation creation) : name_(std::move(name)), folder_(folderOf(name_)) {
+    const mode_t mode = earlierBits(name_).value_or(0666);
+    if (creation == Creation::UnnamedWherePossible) {
+        const int fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            file_ = UniqueFd(fd);
+            return;
+        }
+        // A file system without unnamed files; where the folder itself is the trouble, the named
+        // file fails as well, and its reason is the one the dealer can act on.
+    }
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string temporary = hiddenName(name_, randomSuffix());
         // O_EXCL never follows a symbolic link; a name that exists already is tried anew.
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             file_ = UniqueFd(fd);
             temporaryName_ = std::move(temporary);
@@ -70,37 +107,64 @@ int CsvFile::sync() {
     return 0;
 }
 
-CsvFile::Placed CsvFile::replace() { return place(true); }
+CsvFile::Placed CsvFile::replace() { return moveTo(name_, true) ? settle(Placed::Replaced) : fail(); }
 
-CsvFile::Placed CsvFile::placeUnlessTaken() { return place(false); }
+CsvFile::Placed CsvFile::placeUnlessTaken() {
+    if (moveTo(name_, false)) return settle(Placed::Replaced);
+    if (errno != EEXIST) return fail();
+    if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    return settle(Placed::KeptEarlier);
+}
 
-CsvFile::Placed CsvFile::place(bool overEarlier) {
-    // A file that replaces an earlier one keeps who may read it: a file the dealer made private stays so.
-    struct stat earlier {};
-    if (overEarlier && ::fstatat(AT_FDCWD, name_.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(earlier.st_mode)) {
-        ::fchmod(file_.get(), earlier.st_mode & 0777);
+CsvFile::Placed CsvFile::placeBeside(const std::string& besideName) {
+    if (moveTo(name_, false)) return settle(Placed::Replaced);
+    if (errno != EEXIST) return fail();
+    return moveTo(besideName, true) ? settle(Placed::Beside) : fail();
+}
+
+bool CsvFile::moveTo(const std::string& target, bool overwrite) {
+    // A file the dealer made private stays so, also where the umask took bits at the start.
+    if (const auto bits = earlierBits(name_)) ::fchmod(file_.get(), *bits);
+    if (temporaryName_.empty()) {
+        if (!overwrite) return linkUnnamedTo(target);
+        // No link replaces a name: the file gets a hidden one first, and that is renamed over.
+        for (int attempt = 0; attempt < 100 && temporaryName_.empty(); ++attempt) {
+            std::string hidden = hiddenName(name_, randomSuffix());
+            if (linkUnnamedTo(hidden)) temporaryName_ = std::move(hidden);
+            if (temporaryName_.empty() && errno != EEXIST) return false;
+        }
+        if (temporaryName_.empty()) return false;
     }
-    file_.close();
     const char* from = temporaryName_.c_str();
-    const char* to = name_.c_str();
-    int result = overEarlier ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-    if (result != 0 && !overEarlier && errno == EINVAL) {
-        // A file system without RENAME_NOREPLACE: a link fails as well where the name is taken.
-        result = ::link(from, to);
-        if (result == 0) ::unlink(from);
-    }
-    if (result == 0) {
-        settled_ = true;
-        return Placed::Replaced;
-    }
-    if (errno == EEXIST) {
-        ::unlink(from);
-        settled_ = true;
-        return Placed::KeptEarlier;
-    }
+    const char* to = target.c_str();
+    if (overwrite) return ::rename(from, to) == 0;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system without RENAME_NOREPLACE: a link fails as well where the name is taken.
+    if (::link(from, to) != 0) return false;
+    ::unlink(from);
+    return true;
+}
+
+bool CsvFile::linkUnnamedTo(const std::string& target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    // Without /proc, only a process that may read any file can link an open descriptor.
+    return ::linkat(file_.get(), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+CsvFile::Placed CsvFile::settle(Placed placed) {
+    file_.close();
+    settled_ = true;
+    if (placed != Placed::KeptEarlier) syncFolder(folder_);
+    return placed;
+}
+
+CsvFile::Placed CsvFile::fail() {
     error_ = std::strerror(errno);
-    settled_ = true;  // it stays under its temporary name, which the caller names
+    file_.close();
+    settled_ = true;  // a hidden file stays under its name, which the caller names
     return Placed::Failed;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The order file of a run. It is written under a temporary name beside its final one and moved into
-// place when the run ends, so that a run that fails, is interrupted or cannot write everything never
-// destroys an earlier file and never leaves half a file under the final name.
+// The order file of a run. It is written where no one sees it and moved into place when the run
+// ends, so that a run that fails, is interrupted or cannot write everything never destroys an
+// earlier file and never leaves half a file under the final name.
 #pragma once
 
 #include <string>
@@ -14,22 +14,35 @@ namespace kavri {
 
 // "kavri-orders-YYYY-MM-DD-<listType>.csv"
 [[nodiscard]] std::string csvFileName(const Date& today, std::string_view listType);
+// The name of a run's file that is incomplete and stands beside the file of `csvName`:
+// "kavri-orders-YYYY-MM-DD-<listType>-unvollstaendig.csv", sorted next to it.
+[[nodiscard]] std::string incompleteFileName(std::string_view csvName);
 
 class CsvFile {
 public:
-    // Creates a hidden, unique file ".<name>.XXXXXX" in the folder of `name`, for reading and writing,
-    // with mode 0666 before the umask and never through a symbolic link.
-    explicit CsvFile(std::string name);
+    enum class Creation {
+        UnnamedWherePossible,  // an unnamed file, linked in at the end; a hidden named one where the file system has
+                               // none
+        Hidden,                // always the hidden named file
+    };
+
+    // Creates the file for `name` in its folder, for reading and writing, with the permission bits of
+    // an earlier regular file of that name (else 0666), both before the umask: never more open than
+    // the file it may replace. Unnamed (O_TMPFILE) where the file system allows it, so that nothing
+    // is left behind whatever ends the process; else a hidden, unique ".<name>.XXXXXX", never
+    // through a symbolic link.
+    explicit CsvFile(std::string name, Creation creation = Creation::UnnamedWherePossible);
     CsvFile(const CsvFile&) = delete;
     CsvFile& operator=(const CsvFile&) = delete;
-    // Removes the temporary file if it was not put in place.
+    // Removes the hidden file if it was not put in place.
     ~CsvFile();
 
     explicit operator bool() const { return file_.isOpen(); }
-    // Why the file could not be created: "open <name>: <reason>".
+    // Why the file could not be created, or put in place: "open <name>: <reason>", or the reason.
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] int fd() const { return file_.get(); }
     [[nodiscard]] const std::string& name() const { return name_; }
+    // The hidden file's name while it is written; empty for an unnamed file.
     [[nodiscard]] const std::string& temporaryName() const { return temporaryName_; }
 
     // Writes the file through to the disk; the error number when that fails, else 0.
@@ -38,17 +51,26 @@ public:
     enum class Placed {
         Replaced,     // under its name now, in place of an earlier file if there was one
         KeptEarlier,  // an earlier file of that name stays; the new one is removed
-        Failed,       // still under its temporary name; error() says why
+        Beside,       // an earlier file of that name stays; the new one is under the name given
+        Failed,       // not under its name; error() says why (a hidden file stays under temporaryName())
     };
     // Moves the file to its name, over an earlier file of that name, whose permission bits it takes.
     [[nodiscard]] Placed replace();
     // Moves the file to its name only where no file of that name exists; otherwise removes it.
     [[nodiscard]] Placed placeUnlessTaken();
+    // Moves the file to its name where no file of that name exists; otherwise to `besideName`, over
+    // what stands there, with the earlier file's permission bits.
+    [[nodiscard]] Placed placeBeside(const std::string& besideName);
 
 private:
-    Placed place(bool overEarlier);
+    // Gives the file the name `target`, over a file there only with `overwrite`; false with errno set.
+    bool moveTo(const std::string& target, bool overwrite);
+    bool linkUnnamedTo(const std::string& target);
+    Placed settle(Placed placed);
+    Placed fail();
 
     std::string name_;
+    std::string folder_;
     std::string temporaryName_;
     std::string error_;
     UniqueFd file_;

@@ -3,15 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/fd_io.h"
 #include "common/unicode.h"
 
 namespace kavri {
-
-const CsvRecord kCsvHeader = {"Auftrags-Nr", "Datum",    "Art-Nr",    "Bezeichnung", "Farbe",
-                              "Groesse",     "AU Menge", "Offen",     "Geliefert",   "Fakturiert",
-                              "Storniert",   "EK-Preis", "Gesamtwert"};
 
 namespace {
 
@@ -22,54 +19,78 @@ bool fieldNeedsQuotes(std::string_view field) {
     return startsWithUnicodeSpace(field);
 }
 
-void appendField(std::string& out, std::string_view field) {
+// Calls `piece` with the bytes of `field` as they stand in the file, in order.
+template <typename Piece>
+void encodeField(std::string_view field, Piece&& piece) {
     if (!fieldNeedsQuotes(field)) {
-        out += field;
+        piece(field);
         return;
     }
-    out += '"';
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
+    piece("\"");
+    for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
+        piece(field.substr(0, quote + 1));
+        piece("\"");
+        field.remove_prefix(quote + 1);
     }
-    out += '"';
+    piece(field);
+    piece("\"");
 }
 
 }  // namespace
 
+CsvFields fieldsOf(const CsvRecord& record) {
+    CsvFields fields;
+    std::copy(record.begin(), record.end(), fields.begin());
+    return fields;
+}
+
+CsvRecord ownedRecord(const CsvFields& fields) {
+    CsvRecord record;
+    std::copy(fields.begin(), fields.end(), record.begin());
+    return record;
+}
+
 std::string encodeCsvField(std::string_view field) {
     std::string out;
-    appendField(out, field);
+    encodeField(field, [&](std::string_view piece) { out += piece; });
     return out;
 }
 
-std::size_t csvRecordSize(const CsvRecord& record) {
+std::size_t csvRecordSize(const CsvFields& record) {
     std::size_t size = record.size();  // the separators and the line feed
-    for (const std::string& field : record) {
+    for (const std::string_view field : record) {
         size += field.size();
         if (fieldNeedsQuotes(field)) size += 2 + static_cast<std::size_t>(std::count(field.begin(), field.end(), '"'));
     }
     return size;
 }
 
-void CsvWriter::write(const CsvRecord& record) {
+void CsvWriter::write(const CsvFields& record) {
     for (std::size_t i = 0; i < record.size(); ++i) {
-        if (i > 0) buffer_ += ';';
-        appendField(buffer_, record[i]);
+        if (i > 0) put(";");
+        encodeField(record[i], [this](std::string_view piece) { put(piece); });
     }
-    buffer_ += '\n';
-    std::size_t full = buffer_.size() - buffer_.size() % kBufferSize;
-    if (full > 0) writeOut(full);
+    put("\n");
+}
+
+void CsvWriter::put(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t taken = std::min(bytes.size(), buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, bytes.data(), taken);
+        used_ += taken;
+        bytes.remove_prefix(taken);
+        if (used_ == buffer_.size()) writeOut();
+    }
 }
 
 void CsvWriter::flush() {
-    if (!buffer_.empty()) writeOut(buffer_.size());
+    if (used_ > 0) writeOut();
 }
 
-void CsvWriter::writeOut(std::size_t length) {
+void CsvWriter::writeOut() {
     // Without a file, or after a failure, the bytes go nowhere.
-    if (error_ == 0 && fd_ >= 0 && !writeAll(fd_, std::string_view(buffer_).substr(0, length))) error_ = errno;
-    buffer_.erase(0, length);
+    if (error_ == 0 && fd_ >= 0 && !writeAll(fd_, std::string_view(buffer_.data(), used_))) error_ = errno;
+    used_ = 0;
 }
 
 }  // namespace kavri

@@ -9,30 +9,40 @@
 namespace kavri {
 
 constexpr std::size_t kCsvFieldCount = 13;
+// A record's fields as they lie where they were read: the writer copies them nowhere but into the file.
+using CsvFields = std::array<std::string_view, kCsvFieldCount>;
+// A record that holds its own fields, for keeping beyond the page it was read from.
 using CsvRecord = std::array<std::string, kCsvFieldCount>;
 
-extern const CsvRecord kCsvHeader;
+inline constexpr CsvFields kCsvHeader = {"Auftrags-Nr", "Datum",    "Art-Nr",    "Bezeichnung", "Farbe",
+                                         "Groesse",     "AU Menge", "Offen",     "Geliefert",   "Fakturiert",
+                                         "Storniert",   "EK-Preis", "Gesamtwert"};
+
+[[nodiscard]] CsvFields fieldsOf(const CsvRecord& record);
+[[nodiscard]] CsvRecord ownedRecord(const CsvFields& fields);
 
 // One field as it stands in the file: quoted when it holds ';', '"', CR or LF, starts with Unicode
 // white space, or is exactly "\."; inner quotes doubled. The empty field is never quoted.
 [[nodiscard]] std::string encodeCsvField(std::string_view field);
 
 // The bytes that `record` takes in the file, its line feed included.
-[[nodiscard]] std::size_t csvRecordSize(const CsvRecord& record);
+[[nodiscard]] std::size_t csvRecordSize(const CsvFields& record);
 
-// Buffers records and passes them to a file descriptor in blocks of kBufferSize bytes, and the
-// rest on flush(). The first write error is final: nothing more reaches the file after it, and
-// error() keeps it for the caller. A writer without a file (fd -1) discards everything.
-// The writer does not own the descriptor.
+// Passes records to a file descriptor through a buffer of kBufferSize bytes: a full buffer goes to
+// the file at once, the rest on flush(). However large a field, the writer holds no more than the
+// buffer. The first write error is final: nothing more reaches the file after it, and error()
+// keeps it for the caller. A writer without a file (fd -1) discards everything. The writer does
+// not own the descriptor.
 class CsvWriter {
 public:
     static constexpr std::size_t kBufferSize = 4096;
 
-    explicit CsvWriter(int fd) : fd_(fd) { buffer_.reserve(2 * kBufferSize); }
+    explicit CsvWriter(int fd) : fd_(fd) {}
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
-    void write(const CsvRecord& record);
+    void write(const CsvFields& record);
+    void write(const CsvRecord& record) { write(fieldsOf(record)); }
     void flush();
 
     [[nodiscard]] bool failed() const { return error_ != 0; }
@@ -40,11 +50,13 @@ public:
     [[nodiscard]] int error() const { return error_; }
 
 private:
-    void writeOut(std::size_t length);
+    void put(std::string_view bytes);
+    void writeOut();
 
     int fd_;
     int error_ = 0;
-    std::string buffer_;
+    std::array<char, kBufferSize> buffer_{};
+    std::size_t used_ = 0;
 };
 
 }  // namespace kavri

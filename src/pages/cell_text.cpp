@@ -19,7 +19,8 @@ namespace {
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
 // Reads digits (of the base that `isDigit` tells) with single underscores between them into
-// `out`, at most one point among them when `point` is set. Gives the number of digits read.
+// `out`, at most one point among them when `point` is set; a decimal comma counts as the point.
+// Gives the number of digits read.
 template <typename IsDigit>
 std::size_t readDigits(std::string_view text, std::size_t& at, std::string& out, IsDigit isDigit, bool point,
                        bool prefixCountsAsDigit = false) {
@@ -36,9 +37,12 @@ std::size_t readDigits(std::string_view text, std::size_t& at, std::string& out,
             previousIsDigit = false;
             ++at;
             continue;
-        } else if (c == '.' && point && !sawPoint) {
+        } else if ((c == '.' || c == ',') && point && !sawPoint) {
             sawPoint = true;
             previousIsDigit = false;
+            out += '.';
+            ++at;
+            continue;
         } else {
             break;
         }
@@ -89,14 +93,6 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
-std::string replaceCommas(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == ',') c = '.';
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string stripText(std::string_view text) {
@@ -115,19 +111,19 @@ std::string stripText(std::string_view text) {
     return std::string(trimUnicodeSpace(collapsed));
 }
 
-std::string extractNumber(std::string_view text) {
+std::string_view extractNumber(std::string_view text) {
     const std::string_view trimmed = trimUnicodeSpace(text);
     const auto isNumberChar = [](char c) { return isAsciiDigit(c) || c == ',' || c == '.'; };
     std::size_t start = 0;
     while (start < trimmed.size() && !isNumberChar(trimmed[start])) ++start;
     std::size_t end = start;
     while (end < trimmed.size() && isNumberChar(trimmed[end])) ++end;
-    return std::string(trimmed.substr(start, end - start));
+    return trimmed.substr(start, end - start);
 }
 
 std::string calculateTotal(std::string_view mengeStr, std::string_view preisStr) {
-    const auto menge = parseNumber(replaceCommas(mengeStr));
-    const auto preis = parseNumber(replaceCommas(preisStr));
+    const auto menge = parseNumber(mengeStr);
+    const auto preis = parseNumber(preisStr);
     if (!menge || !preis) return {};
     const double total = *menge * *preis;
     if (std::isnan(total)) return "NaN";

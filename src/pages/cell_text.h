@@ -13,7 +13,8 @@ namespace kavri {
 [[nodiscard]] std::string stripText(std::string_view text);
 
 // The first run of digits, "," and "." in the text trimmed of Unicode white space; empty if none.
-[[nodiscard]] std::string extractNumber(std::string_view text);
+// A view into `text`.
+[[nodiscard]] std::string_view extractNumber(std::string_view text);
 
 // Quantity times price with two decimals and a decimal comma ("37,50"), "NaN", "+Inf" or "-Inf";
 // empty when either text is not a number (after "," became ".") or overflows.

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "settings_ui/settings_window.h"
 
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,14 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSocketNotifier>
 #include <QVBoxLayout>
-#include <csignal>
 #include <cstdlib>
 
 #include "common/list_type.h"
 #include "common/unicode.h"
-#include "common/unique_fd.h"
 #include "common/version.h"
 #include "settings_ui/error_panel.h"
 #include "settings_ui/password_entry.h"
@@ -190,73 +184,6 @@ void SettingsWindow::confirm() {
     save_(Config{username, remember ? password : std::string(), remember});
     submitted_ = true;
     close();
-}
-
-namespace {
-
-// SIGINT and SIGTERM close the window, as the window manager would, while it is open. They are held
-// back from the start, before the application starts threads of its own (which keep the mask), and
-// read by the event loop from a signalfd; afterwards this thread takes them again.
-class SignalsCloseTheWindow {
-public:
-    SignalsCloseTheWindow() {
-        sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
-    }
-    ~SignalsCloseTheWindow() {
-        notifier_.reset();
-        fd_.close();
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SignalsCloseTheWindow(const SignalsCloseTheWindow&) = delete;
-    SignalsCloseTheWindow& operator=(const SignalsCloseTheWindow&) = delete;
-
-    // Once the application exists: a signal, also one that came before, closes `window`.
-    void watch(QWidget& window) {
-        fd_ = UniqueFd(::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK));
-        if (!fd_.isOpen()) return;
-        notifier_ = std::make_unique<QSocketNotifier>(fd_.get(), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
-            signalfd_siginfo info{};
-            while (::read(fd_.get(), &info, sizeof info) > 0) {
-            }
-            window.close();
-        });
-    }
-
-private:
-    sigset_t signals_;
-    sigset_t previous_;
-    UniqueFd fd_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
-
-}  // namespace
-
-RunInputs configmenu(const YearLabels& labels, const Clock& clock) {
-    SignalsCloseTheWindow interrupts;
-    // Qt reads no options from the real command line: the program has none.
-    int argc = 1;
-    char name[] = "kavri-orders";
-    char* argv[] = {name, nullptr};
-    QApplication myApp(argc, argv);
-
-    const Config conf = loadConfig();
-    SettingsWindow myWindow(conf, labels, clock, [](const Config& newConf) { saveConfig(newConf); });
-    interrupts.watch(myWindow);
-    myWindow.show();
-    myApp.exec();
-    return myWindow.runInputs();
-}
-
-bool hasDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
 }
 
 }  // namespace kavri

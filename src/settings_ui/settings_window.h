@@ -65,11 +65,4 @@ private:
     ErrorPanel* errorPanel_;
 };
 
-// Shows the window until it is closed, by a confirm, the window manager, or SIGINT or SIGTERM,
-// and returns what it collected. Reads and saves the settings.
-[[nodiscard]] RunInputs configmenu(const YearLabels& labels, const Clock& clock);
-
-// Whether a graphical session is there to show the window in.
-[[nodiscard]] bool hasDisplay();
-
 }  // namespace kavri

@@ -5,12 +5,7 @@
 
 namespace kavri {
 
-namespace {
-
-// The shop shows its login form again, rather than an error status, when it refuses a session.
-bool showsLoginForm(const Response& response) { return response.body.find("j_username") != std::string::npos; }
-
-}  // namespace
+bool showsLoginForm(std::string_view page) { return page.find("j_username") != std::string_view::npos; }
 
 bool login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass) {
     const std::string loginUrl = client.baseUrl() + kLoginPath;
@@ -22,7 +17,7 @@ bool login(Session& client, const LineSink& lines, const std::string& user, cons
         lines("Login Fehler: " + answer.error);
         return false;
     }
-    if (showsLoginForm(answer)) {
+    if (showsLoginForm(answer.body)) {
         lines("Login fehlgeschlagen: falsche Anmeldedaten");
         return false;
     }
@@ -36,7 +31,7 @@ bool login(Session& client, const LineSink& lines, const std::string& user, cons
         lines("Fehler: Seite konnte nicht geladen werden (Status " + std::to_string(check.status) + ")");
         return false;
     }
-    if (showsLoginForm(check)) {
+    if (showsLoginForm(check.body)) {
         lines("Login fehlgeschlagen: weiterhin Login-Formular sichtbar");
         return false;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "shop/session.h"
@@ -10,6 +11,10 @@
 namespace kavri {
 
 inline constexpr const char* kLoginUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Chrome/120.0.0.0";
+
+// Whether the shop answered with its login form: how it refuses a login, and how it shows that it
+// has ended the session.
+[[nodiscard]] bool showsLoginForm(std::string_view page);
 
 // Logs in with the credentials as typed and checks the session. Tells `lines` what it tries and why
 // it failed; true when the shop accepted the login and the session is usable.

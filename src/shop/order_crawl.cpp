@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_crawl.h"
 
+#include "shop/login.h"
 #include "shop/page_refusal.h"
 #include "shop/shop_addresses.h"
 
@@ -25,6 +26,10 @@ CrawlSummary OrderCrawl::fetchOrders() {
             ++summary_.skippedListPages;
             continue;
         }
+        if (lostSession(response, "Seite " + std::to_string(page) + " der Bestellliste")) {
+            ++summary_.skippedListPages;
+            return summary_;
+        }
         const std::size_t limit = pageOutputLimit(response.body.size());
         const WorkerReply reply =
             worker_.read(static_cast<std::uint8_t>(PageKind::OrderList), std::move(response.body), limit);
@@ -42,6 +47,7 @@ CrawlSummary OrderCrawl::fetchOrders() {
             fetchOrderDetails(order);
         });
         writeOrderBeingRead();
+        if (summary_.sessionLost) return summary_;
         if (stop) {
             lines_(startDateLabel(untilYear_) + " erreicht. Stoppe.");
             return summary_;
@@ -55,12 +61,16 @@ CrawlSummary OrderCrawl::fetchOrders() {
 }
 
 void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
+    if (summary_.sessionLost) {
+        ++summary_.skippedOrders;
+        return;
+    }
     Response response =
         client_.postForm(client_.baseUrl() + kOrderDetailPath,
                          encodeForm({{"auftrag_nr", std::string(order.nr)}, {"order.button.select", "Anzeigen"}}));
     writeOrderBeingRead();
-    lines_("Order Nummer: " + std::string(order.nr));
-    if (!response || !response.bodyError.empty()) {
+    lines_("Order Nummer: " + shopText(order.nr));
+    if (!response || !response.bodyError.empty() || lostSession(response, "Auftrag " + shopText(order.nr))) {
         ++summary_.skippedOrders;
         return;
     }
@@ -81,7 +91,7 @@ void OrderCrawl::writeOrderBeingRead() {
             // file as well, before anything of the order is written.
             std::size_t bytes = 0;
             orderRecords(*rows, reading.order, openOnly_,
-                         [&](const CsvRecord& record) { bytes += csvRecordSize(record); });
+                         [&](const CsvFields& record) { bytes += csvRecordSize(record); });
             if (bytes <= reading.limit) {
                 orderRecords(*rows, reading.order, openOnly_, records_);
                 return;
@@ -91,7 +101,7 @@ void OrderCrawl::writeOrderBeingRead() {
             refusal = Refusal{Refusal::Code::BadReply};
         }
     }
-    lines_("Auftrag " + std::string(reading.order.nr) + " übersprungen: " + refusalText(*refusal));
+    lines_("Auftrag " + shopText(reading.order.nr) + " übersprungen: " + refusalText(*refusal));
     ++summary_.skippedOrders;
 }
 
@@ -99,6 +109,14 @@ void OrderCrawl::tellFilterRefused(const WorkerReply& reply) {
     if (!reply.filterRefused) return;
     lines_("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + *reply.filterRefused +
            "); die übrigen Grenzen gelten.");
+}
+
+bool OrderCrawl::lostSession(const Response& response, const std::string& where) {
+    if (!showsLoginForm(response.body)) return false;
+    summary_.sessionLost = true;
+    lines_("Sitzung beendet: Der Shop zeigt für " + where +
+           " wieder das Login-Formular; der Export fragt nichts mehr ab.");
+    return true;
 }
 
 }  // namespace kavri

@@ -14,10 +14,14 @@
 
 namespace kavri {
 
-// What the crawl could not read: list pages and orders that failed in transit or were refused.
+// What the crawl could not read: list pages and orders that failed in transit or were refused, and
+// whether the shop ended the session, after which nothing more was asked.
 struct CrawlSummary {
     int skippedListPages = 0;
     int skippedOrders = 0;
+    bool sessionLost = false;
+
+    [[nodiscard]] bool complete() const { return skippedListPages == 0 && skippedOrders == 0 && !sessionLost; }
 };
 
 class OrderCrawl {
@@ -31,6 +35,9 @@ public:
     // requests and records keep the order of the orders. A page that cannot be fetched is skipped
     // in silence, one that the worker refuses is named in one line; both are counted. When the last
     // page still lists orders in range and none older, a line says that the list was cut off.
+    // A page that comes back as the shop's login form means the shop has ended the session: one
+    // line says so, that page and the orders of its list page not yet asked for count as skipped,
+    // and the crawl ends without another request.
     CrawlSummary fetchOrders();
 
 private:
@@ -39,6 +46,8 @@ private:
     // Writes the records of the order whose page the worker reads, or names why it was refused.
     void writeOrderBeingRead();
     void tellFilterRefused(const WorkerReply& reply);
+    // Whether `response` shows that the shop has ended the session; says so once. `where` names the page.
+    bool lostSession(const Response& response, const std::string& where);
 
     Session& client_;
     PageWorker& worker_;

@@ -9,12 +9,10 @@ void orderRecords(const EncodedRows<ArticleRow>& rows, const ListedOrder& order,
                   const RecordSink& each) {
     rows.forEach([&](const ArticleRow& row) {
         if (openOnly && quantityValue(row.delivered) >= quantityValue(row.ordered)) return;
-        std::string preis = extractNumber(row.price);
-        std::string gesamtwert = calculateTotal(row.ordered, preis);
-        each({std::string(order.nr), std::string(order.date), std::string(row.articleNr), std::string(row.description),
-              std::string(row.colour), std::string(row.size), std::string(row.ordered), std::string(row.open),
-              std::string(row.delivered), std::string(row.invoiced), std::string(row.cancelled), std::move(preis),
-              std::move(gesamtwert)});
+        const std::string_view preis = extractNumber(row.price);
+        const std::string gesamtwert = calculateTotal(row.ordered, preis);
+        each({order.nr, order.date, row.articleNr, row.description, row.colour, row.size, row.ordered, row.open,
+              row.delivered, row.invoiced, row.cancelled, preis, gesamtwert});
     });
 }
 

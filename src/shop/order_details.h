@@ -10,8 +10,9 @@
 
 namespace kavri {
 
-// Where the crawl's records go, one at a time.
-using RecordSink = std::function<void(const CsvRecord&)>;
+// Where the crawl's records go, one at a time; their fields lie in the page's rows, and live only
+// for the call.
+using RecordSink = std::function<void(const CsvFields&)>;
 
 // Hands each record of an order, built from the article rows of its detail page, to `each` in
 // order; with `openOnly` (the mode "offen"), not the fully delivered ones.

@@ -139,7 +139,7 @@ Session::Impl::Impl(SessionOptions opts) : options(std::move(opts)) {
             return;
         }
     }
-    if (!options.caFile.empty()) loadCaBundle();
+    if (!options.extraCaPem.empty()) loadCaBundle();
 }
 
 void Session::Impl::loadCaBundle() {
@@ -154,15 +154,10 @@ void Session::Impl::loadCaBundle() {
         }
         caBundle = *system + "\n";
     }
-    const std::optional<std::string> extra = readWholeFile(options.caFile);
-    if (!extra || extra->empty()) {
-        setupError = "cannot read CA file " + options.caFile;
-        return;
-    }
-    caBundle += *extra;
+    caBundle += options.extraCaPem;
     curl_blob blob{caBundle.data(), caBundle.size(), CURL_BLOB_NOCOPY};
     if (const CURLcode code = set(CURLOPT_CAINFO_BLOB, &blob); code != CURLE_OK) {
-        setupError = "cannot use CA file " + options.caFile + ": " + curl_easy_strerror(code);
+        setupError = std::string("cannot use the extra CA: ") + curl_easy_strerror(code);
     }
 }
 
@@ -330,7 +325,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
         if (hop.dropsBodyHeaders)
             std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
         std::erase_if(hopHeaders, [](const auto& header) { return equalsIgnoringAsciiCase(header.first, "Referer"); });
-        if (hop.referer) hopHeaders.emplace_back("Referer", std::move(*hop.referer));
+        hopHeaders.emplace_back("Referer", std::move(hop.referer));
         method = hop.method;
         url = std::move(hop.url);
     }

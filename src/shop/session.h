@@ -13,7 +13,7 @@ namespace kavri {
 
 struct SessionOptions {
     std::string baseUrl;                          // "https://host", no trailing slash
-    std::string caFile;                           // extra CA bundle trusted besides the system store; empty: none
+    std::string extraCaPem;                       // PEM certificates trusted besides the system store; empty: none
     std::chrono::milliseconds timeLimit{30'000};  // a whole call, redirects and body included
     std::chrono::milliseconds tlsHandshakeLimit{10'000};
     std::size_t maxBodyBytes = 64u << 20;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/files.h"
 #include "common/list_type.h"
 #include "export/csv_file.h"
 #include "pages/page_rows.h"
@@ -133,6 +135,50 @@ TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
     }
 }
 
+TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBeside) {
+    shop.setOrders(smallHistory(), 2);
+    // From the second detail page on, the shop has logged the run out.
+    int details = 0;
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
+        if (++details >= 2) return test::ShopAnswer::redirect(302, "/login.jsp");
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        const auto orders = smallHistory();
+        return test::ShopAnswer::page(test::orderDetailPage(
+            *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
+    });
+    const std::string name = "kavri-orders-2026-12-31-alle.csv";
+    const std::string beside = "kavri-orders-2026-12-31-alle-unvollstaendig.csv";
+    for (const bool earlier : {true, false}) {
+        details = 0;
+        std::filesystem::remove(name);
+        if (earlier) test::writeFile(name, "this morning's rows\n");
+        const std::string out = run("anna", "secret", kListTypeAll);
+        const std::string placedAs = earlier ? beside : name;
+        EXPECT_THAT(out, ::testing::EndsWith(
+                             "Order Nummer: A-1001\nOrder Nummer: A-1000\n"
+                             "Sitzung beendet: Der Shop zeigt für Auftrag A-1000 wieder das Login-Formular; der "
+                             "Export fragt nichts mehr ab.\n" +
+                             std::string(earlier ? "Die bisherige Datei " + name + " bleibt unverändert.\n" : "") +
+                             "Achtung: Der Shop hat die Sitzung beendet; 1 Auftrag übersprungen, was danach kam, "
+                             "nicht abgefragt – die CSV-Datei " +
+                             placedAs + " ist unvollständig.\n"));
+        std::string readBeforeTheLoss;
+        std::istringstream rows(expectedFile(kListTypeAll));
+        for (std::string row; std::getline(rows, row);) {
+            if (!row.starts_with("A-1000;") && !row.starts_with("A-0998;")) readBeforeTheLoss += row + "\n";
+        }
+        EXPECT_EQ(test::readFile(placedAs), readBeforeTheLoss);
+        if (earlier) {
+            EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), earlier ? 2 : 1);
+        std::filesystem::remove(beside);
+    }
+    // Nothing after the loss, in either run: not the second list page, nor another detail page.
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
+    EXPECT_EQ(details, 2);
+}
+
 long peakMemoryKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -157,11 +203,17 @@ public:
             while (read(go_[0], &c, 1) == 1) shop += c;
             SessionOptions options;
             options.baseUrl = shop.substr(0, shop.find('\n'));
-            options.caFile = shop.substr(shop.find('\n') + 1);
+            options.extraCaPem = readWholeFile(shop.substr(shop.find('\n') + 1)).value_or("");
             if (prepare) prepare();
+            // As the program starts: untraceable (so SIGQUIT leaves no core), the worker, the watch.
+            prctl(PR_SET_DUMPABLE, 0);
             PageWorker worker(KAVRI_PAGE_READER, limits);
+            SignalWatch signalWatch;
             const long peakBefore = peakMemoryKiB();
-            getdata("anna", "secret", 1970, kListTypeAll, worker, {options, [] { return kNewYearsEve; }});
+            SignalWatch::HeldBack(&signalWatch).endRunWith({}, "Export abgebrochen.");
+            RunEnvironment environment{options, [] { return kNewYearsEve; }};
+            environment.signalWatch = &signalWatch;
+            getdata("anna", "secret", 1970, kListTypeAll, worker, environment);
             if (tellMemory) std::printf("peak memory grew by %ld KiB\n", peakMemoryKiB() - peakBefore);
             std::fflush(stdout);
             _exit(0);
@@ -255,14 +307,16 @@ protected:
 };
 
 TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
-    // Ctrl+C, a stop, and a terminal that is closed.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // Ctrl+C, Ctrl+\, a stop, and a terminal that is closed.
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         test::writeFile(name, "this morning's rows\n");
         ExportInChild child;
         test::TestShop shop;
         stallDetails(shop, std::chrono::minutes(1));
         startShop(child, shop);
         child.waitFor("fetching ");  // the file is being written, the shop stalls
+        // Where the file system allows, the file being written has no name anyone could open.
+        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name)) << signal;
         kill(child.pid(), signal);
         const int status = child.finish();
         expectEarlierFileKept(child, status, signal);
@@ -287,28 +341,33 @@ TEST_F(ExportThatFails, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
     }
 }
 
-TEST_F(ExportThatFails, ASignalThatComesBeforeTheFileIsGuardedLeavesNothingEither) {
-    // The signal is already there when the run starts making its file: it waits for the guard.
+TEST_F(ExportThatFails, ASignalThatComesBeforeTheRunHasItsFileLeavesNothingEither) {
+    // The signal is already there when the run starts; it is taken before the file is made, or
+    // with the file and its guard as one step.
     test::writeFile(name, "this morning's rows\n");
     ExportInChild child([] {
         sigset_t term;
         sigemptyset(&term);
         sigaddset(&term, SIGTERM);
         sigprocmask(SIG_BLOCK, &term, nullptr);
-        raise(SIGTERM);
+        kill(getpid(), SIGTERM);  // from outside, as a terminal or a desktop sends it
     });
     test::TestShop shop;
     startShop(child, shop);
     const int status = child.finish();
-    expectEarlierFileKept(child, status, SIGTERM);
-    EXPECT_EQ(child.output, "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + name +
-                                " bleibt unverändert.\n");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
+    EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+    EXPECT_THAT(child.output, ::testing::AnyOf("Export abgebrochen.\n",
+                                               "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine "
+                                               "bisherige " +
+                                                   name + " bleibt unverändert.\n"));
 }
 
 TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
-    // A file system with room for 2048 bytes, as far as this run can tell.
+    // A file system with room for 2048 bytes, as far as this run can tell: a file-size limit, whose
+    // signal would end the program without a word if the program did not ignore it.
     const auto smallDisk = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{2048, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
@@ -448,7 +507,8 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrderAndSaysWhatItSkipped
                   "fetching " +
                   base +
                   "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n"
-                  "Achtung: 1 Auftrag übersprungen – die CSV-Datei ist unvollständig.\n");
+                  "Achtung: 1 Auftrag übersprungen – die CSV-Datei kavri-orders-2026-12-31-alle.csv ist "
+                  "unvollständig.\n");
 
     std::string expected;
     std::istringstream rows(expectedFile(kListTypeAll));
@@ -469,7 +529,8 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrderAndSaysWhatItSkipped
                                        detail + "A-0998&order.button.select=Anzeigen"));
 }
 
-TEST_F(OverlappedExport, CountsListPagesAndOrdersThatFailInTransit) {
+TEST_F(OverlappedExport, CountsListPagesThatFailInTransitAndKeepsTheEarlierFile) {
+    test::writeFile("kavri-orders-2026-12-31-alle.csv", "this morning's rows\n");
     shop.addAccount("anna", "secret");
     shop.setOrders(smallHistory(), 2);
     shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const test::ShopRequest& request) {
@@ -479,10 +540,15 @@ TEST_F(OverlappedExport, CountsListPagesAndOrdersThatFailInTransit) {
     test::CollectedLines lines;
     getdata("anna", "secret", 2025, kListTypeAll, pageWorker, environment(shop, lines.sink()));
     EXPECT_THAT(lines.lines(),
-                ::testing::ElementsAre(
-                    ::testing::StartsWith("Versuche Login"), ::testing::StartsWith("fetching "),
-                    ::testing::StartsWith("fetching "), "Order Nummer: A-0998", "01.01.2025 erreicht. Stoppe.",
-                    "Achtung: 1 Seite der Bestellliste übersprungen – die CSV-Datei ist unvollständig."));
+                ::testing::ElementsAre(::testing::StartsWith("Versuche Login"), ::testing::StartsWith("fetching "),
+                                       ::testing::StartsWith("fetching "), "Order Nummer: A-0998",
+                                       "01.01.2025 erreicht. Stoppe.",
+                                       "Die bisherige Datei kavri-orders-2026-12-31-alle.csv bleibt unverändert.",
+                                       "Achtung: 1 Seite der Bestellliste übersprungen – die CSV-Datei "
+                                       "kavri-orders-2026-12-31-alle-unvollstaendig.csv ist unvollständig."));
+    EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), "this morning's rows\n");
+    EXPECT_THAT(test::readFile("kavri-orders-2026-12-31-alle-unvollstaendig.csv"),
+                ::testing::EndsWith("\nA-0998;01.01.25;40-500;Kette;;;3;3;0;0;0;12,50;37,50\n"));
 }
 
 }  // namespace

@@ -144,11 +144,30 @@ pid_t programWithWindow(const Started& started, int signal) {
     return program;
 }
 
+// Whether every thread of the process holds `signal` back, so that none but the program's own
+// signal watch can take it.
+bool everyThreadHoldsBack(pid_t pid, int signal) {
+    bool all = true;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        const pid_t thread = std::atoi(task.path().filename().c_str());
+        std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) == 0)
+                all = all && ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u);
+        }
+    }
+    return all;
+}
+
 TEST(Program, ASignalWhileTheWindowIsOpenEndsItSilently) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         test::TempDir dir;
         Started program(KAVRI_PROGRAM, dir.path(), "offscreen");
         ASSERT_EQ(programWithWindow(program, signal), program.pid);
+        for (const int held : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) {
+            EXPECT_TRUE(everyThreadHoldsBack(program.pid, held)) << held << " reaches a thread of Qt or GLib";
+        }
         kill(program.pid, signal);
         program.finish();
         EXPECT_TRUE(WIFEXITED(program.status)) << signal;
@@ -204,6 +223,27 @@ TEST(Program, WithoutADisplayItSaysSoAndFails) {
     EXPECT_TRUE(WIFEXITED(program.status));
     EXPECT_EQ(WEXITSTATUS(program.status), 1);
     EXPECT_EQ(program.output, "Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n");
+}
+
+TEST(Program, AReaderThatCannotRunStopsItBeforeTheWindow) {
+    // The program and its reader laid out as installed, the reader without its execute bits.
+    test::TempDir tree;
+    const auto program = tree.path() / "bin" / "kavri-orders";
+    const auto reader = tree.path() / "libexec" / "kavri-orders" / "kavri-page-reader";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(reader.parent_path());
+    std::filesystem::copy_file(KAVRI_PROGRAM, program);
+    std::filesystem::copy_file(KAVRI_PAGE_READER, reader);
+    std::filesystem::permissions(reader, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+
+    test::TempDir home;
+    Started started(program.c_str(), home.path(), "offscreen");
+    started.finish();
+    EXPECT_TRUE(WIFEXITED(started.status) && WEXITSTATUS(started.status) == 1) << started.status;
+    EXPECT_EQ(started.output, "Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (cannot start " +
+                                  reader.string() +
+                                  ": Permission denied): kavri-orders ist unvollständig installiert.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 TEST(Launcher, KeepsTheLastLinesUntilEnterAndPassesTheStatusOn) {

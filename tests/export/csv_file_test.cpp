@@ -36,8 +36,9 @@ protected:
         return names;
     }
     // A new file for `name` in the folder, holding `content`.
-    std::unique_ptr<CsvFile> written(const std::string& content) {
-        auto file = std::make_unique<CsvFile>(name);
+    std::unique_ptr<CsvFile> written(const std::string& content,
+                                     CsvFile::Creation creation = CsvFile::Creation::UnnamedWherePossible) {
+        auto file = std::make_unique<CsvFile>(name, creation);
         EXPECT_TRUE(*file) << file->error();
         EXPECT_EQ(write(file->fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
         EXPECT_EQ(file->sync(), 0);
@@ -49,33 +50,77 @@ protected:
     const std::string name = "kavri-orders-2026-12-16-alle.csv";
 };
 
-TEST_F(CsvFileTest, WritesUnderAHiddenNameWithMode0666BeforeTheUmask) {
+TEST_F(CsvFileTest, IsBornUnseenWithTheModeOfTheFileItMayReplace) {
     const mode_t previous = umask(0);
-    CsvFile file(name);
+    struct Case {
+        CsvFile::Creation creation;
+        mode_t earlier;  // 0: no earlier file
+        mode_t born;
+    };
+    for (const Case c : {Case{CsvFile::Creation::UnnamedWherePossible, 0, 0666},
+                         Case{CsvFile::Creation::UnnamedWherePossible, 0600, 0600},
+                         Case{CsvFile::Creation::Hidden, 0, 0666}, Case{CsvFile::Creation::Hidden, 0640, 0640}}) {
+        std::filesystem::remove(name);
+        if (c.earlier != 0) {
+            test::writeFile(name, "earlier");
+            ASSERT_EQ(chmod(name.c_str(), c.earlier), 0);
+        }
+        CsvFile file(name, c.creation);
+        ASSERT_TRUE(file) << file.error();
+        struct stat info {};
+        ASSERT_EQ(fstat(file.fd(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.born) << std::oct << c.earlier;
+        std::vector<std::string> expected;
+        if (c.earlier != 0) expected.push_back(name);
+        if (c.creation == CsvFile::Creation::Hidden) {
+            EXPECT_THAT(file.temporaryName(), MatchesRegex("\\.kavri-orders-2026-12-16-alle\\.csv\\.[A-Za-z0-9]{6}"));
+        }
+        // An unnamed file is nowhere to be seen, unless the file system has none.
+        if (!file.temporaryName().empty()) expected.insert(expected.begin(), file.temporaryName());
+        EXPECT_EQ(files(), expected);
+    }
     umask(previous);
-    ASSERT_TRUE(file) << file.error();
-    EXPECT_THAT(file.temporaryName(), MatchesRegex("\\.kavri-orders-2026-12-16-alle\\.csv\\.[A-Za-z0-9]{6}"));
-    struct stat info {};
-    ASSERT_EQ(stat(file.temporaryName().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666u);
-    EXPECT_EQ(files(), std::vector<std::string>{file.temporaryName()});
 }
 
 TEST_F(CsvFileTest, ReplacesAnEarlierFileOnlyWhenAskedTo) {
-    EXPECT_EQ(written("new")->replace(), CsvFile::Placed::Replaced);
-    EXPECT_THAT(files(), ElementsAre(name));
-    EXPECT_EQ(test::readFile(name), "new");
+    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+        std::filesystem::remove(name);
+        EXPECT_EQ(written("new", creation)->replace(), CsvFile::Placed::Replaced);
+        EXPECT_THAT(files(), ElementsAre(name));
+        EXPECT_EQ(test::readFile(name), "new");
 
-    EXPECT_EQ(written("newer")->replace(), CsvFile::Placed::Replaced);
-    EXPECT_EQ(test::readFile(name), "newer");
+        EXPECT_EQ(written("newer", creation)->replace(), CsvFile::Placed::Replaced);
+        EXPECT_EQ(test::readFile(name), "newer");
 
-    EXPECT_EQ(written("refused")->placeUnlessTaken(), CsvFile::Placed::KeptEarlier);
-    EXPECT_EQ(test::readFile(name), "newer");
-    EXPECT_THAT(files(), ElementsAre(name));
+        EXPECT_EQ(written("refused", creation)->placeUnlessTaken(), CsvFile::Placed::KeptEarlier);
+        EXPECT_EQ(test::readFile(name), "newer");
+        EXPECT_THAT(files(), ElementsAre(name));
 
-    std::filesystem::remove(name);
-    EXPECT_EQ(written("first")->placeUnlessTaken(), CsvFile::Placed::Replaced);
-    EXPECT_EQ(test::readFile(name), "first");
+        std::filesystem::remove(name);
+        EXPECT_EQ(written("first", creation)->placeUnlessTaken(), CsvFile::Placed::Replaced);
+        EXPECT_EQ(test::readFile(name), "first");
+    }
+}
+
+TEST_F(CsvFileTest, AnIncompleteFileGoesBesideAnEarlierOneOrTakesTheFreeName) {
+    const std::string beside = incompleteFileName(name);
+    EXPECT_EQ(beside, "kavri-orders-2026-12-16-alle-unvollstaendig.csv");
+    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+        for (const std::string& file : files()) std::filesystem::remove(file);
+        EXPECT_EQ(written("partial", creation)->placeBeside(beside), CsvFile::Placed::Replaced);
+        EXPECT_THAT(files(), ElementsAre(name));
+
+        test::writeFile(name, "this morning's rows");
+        ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+        EXPECT_EQ(written("partial", creation)->placeBeside(beside), CsvFile::Placed::Beside);
+        EXPECT_EQ(written("later partial", creation)->placeBeside(beside), CsvFile::Placed::Beside);
+        EXPECT_THAT(files(), ElementsAre(beside, name));
+        EXPECT_EQ(test::readFile(name), "this morning's rows");
+        EXPECT_EQ(test::readFile(beside), "later partial");
+        struct stat info {};
+        ASSERT_EQ(stat(beside.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "no more open than the file it stands beside";
+    }
 }
 
 TEST_F(CsvFileTest, AReplacedFileKeepsItsPermissionBits) {
@@ -100,9 +145,11 @@ TEST_F(CsvFileTest, AReplacedFileKeepsItsPermissionBits) {
 
 TEST_F(CsvFileTest, AFileNeverPutInPlaceGoesAway) {
     test::writeFile(name, "earlier");
-    written("abandoned");
-    EXPECT_THAT(files(), ElementsAre(name));
-    EXPECT_EQ(test::readFile(name), "earlier");
+    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+        written("abandoned", creation);
+        EXPECT_THAT(files(), ElementsAre(name));
+        EXPECT_EQ(test::readFile(name), "earlier");
+    }
 }
 
 TEST_F(CsvFileTest, ASymbolicLinkUnderTheNameIsReplacedNotFollowed) {

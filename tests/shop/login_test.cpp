@@ -115,7 +115,7 @@ TEST_F(LoginTest, EachFailureEndsTheLoginWithItsOwnLine) {
          },
          "Login Fehler: Post \"SHOP/j_spring_security_check\": Operation timed out after ", 0},
         {"a certificate the system does not trust", "richtig",
-         [](TestShop&, SessionOptions& options) { options.caFile.clear(); },
+         [](TestShop&, SessionOptions& options) { options.extraCaPem.clear(); },
          "Login Fehler: Post \"SHOP/j_spring_security_check\": SSL certificate problem: ", 0},
     };
     for (const Case& c : cases) {

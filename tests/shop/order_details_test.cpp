@@ -25,7 +25,7 @@ std::vector<CsvRecord> records(const std::string& html, bool openOnly = false) {
     const std::string payload = readPage(PageKind::OrderDetails, html, 1 << 20).value();
     std::vector<CsvRecord> found;
     orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly,
-                 [&](const CsvRecord& record) { found.push_back(record); });
+                 [&](const CsvFields& record) { found.push_back(ownedRecord(record)); });
     return found;
 }
 

@@ -78,8 +78,8 @@ protected:
         test::CollectedLines lines;
         records.clear();
         OrderCrawl crawl(
-            client, worker, [this](const CsvRecord& record) { records.push_back(record); }, lines.sink(), untilYear,
-            false);
+            client, worker, [this](const CsvFields& record) { records.push_back(ownedRecord(record)); }, lines.sink(),
+            untilYear, false);
         summary = crawl.fetchOrders();
         return lines.take();
     }
@@ -205,12 +205,59 @@ TEST_F(CrawlTest, OrdersThatFailOrWhoseRecordsWouldPassTheLimitAreSkippedAndCoun
     });
     const std::string lines = crawl(2025);
     const std::size_t limit = pageOutputLimit(test::orderDetailPage({longer, "", {articles}}).size());
-    const std::string refused = "Auftrag " + longer + " übersprungen: Seite ergibt zu viele Daten (mehr als " +
-                                std::to_string(limit) + " Bytes)\n";
+    const std::string refused = "Auftrag " + shopText(longer) +
+                                " übersprungen: Seite ergibt zu viele Daten (mehr als " + std::to_string(limit) +
+                                " Bytes)\n";
     EXPECT_NE(lines.find("\n" + refused + "Order Nummer: broken\n01.01.2025 erreicht. Stoppe.\n"), std::string::npos);
     EXPECT_EQ(records.size(), 200u);
     EXPECT_EQ(summary.skippedOrders, 2);
     EXPECT_EQ(summary.skippedListPages, 0);
+}
+
+// A shop that ends the session: from the `from`-th request to `path` on, it sends every request
+// of the run to its login page.
+void endSessionAt(TestShop& shop, const std::string& method, const std::string& path, int from,
+                  std::function<ShopAnswer(const ShopRequest&)> before) {
+    auto calls = std::make_shared<int>(0);
+    shop.on(method, path, [=](const ShopRequest& request) {
+        if (++*calls >= from) return ShopAnswer::redirect(302, "/login.jsp");
+        return before(request);
+    });
+}
+
+TEST_F(CrawlTest, ASessionThatTheShopEndsIsNamedAndEndsTheCrawl) {
+    const std::vector<ShopOrder> orders = {order("1", "06.02.25"), order("2", "05.02.25"), order("3", "04.02.25"),
+                                           order("4", "03.02.25"), order("5", "02.02.25"), order("6", "01.02.25")};
+    shop.setOrders(orders, 3);
+    const auto details = [&](const ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        return ShopAnswer::page(test::orderDetailPage(order(number, "")));
+    };
+    endSessionAt(shop, "POST", "/CustomerInfoOrdersDetailTracking.action", 4, details);
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n" + fetching(1) +
+                               "Order Nummer: 4\n"
+                               "Sitzung beendet: Der Shop zeigt für Auftrag 4 wieder das Login-Formular; der Export "
+                               "fragt nichts mehr ab.\n");
+    EXPECT_THAT(detailRequests(), ElementsAre("1", "2", "3", "4"));
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_TRUE(summary.sessionLost);
+    EXPECT_EQ(summary.skippedOrders, 3);  // the one that met the login page, and the two after it
+    EXPECT_EQ(summary.skippedListPages, 0);
+
+    // A list page that comes back as the login form.
+    shop.clearRequests();
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", details);
+    endSessionAt(shop, "GET", "/CustomerInfoOrdersTracking.action", 2, [&](const ShopRequest&) {
+        return ShopAnswer::page(test::orderListPage({orders[0], orders[1], orders[2]}, 0));
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n" + fetching(1) +
+                               "Sitzung beendet: Der Shop zeigt für Seite 1 der Bestellliste wieder das "
+                               "Login-Formular; der Export fragt nichts mehr ab.\n");
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
+    EXPECT_TRUE(summary.sessionLost);
+    EXPECT_EQ(summary.skippedListPages, 1);
+    EXPECT_EQ(summary.skippedOrders, 0);
 }
 
 }  // namespace

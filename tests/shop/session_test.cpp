@@ -156,28 +156,29 @@ TEST_F(SessionTest, ALocationWithSpacesIsEncodedAsABrowserWould) {
     EXPECT_EQ(requests[3].target, "/dir/Login%20Seite.jsp?a=b+c");
 }
 
-TEST_F(SessionTest, LeavingHttpsDropsTheRefererAndNeverResendsABody) {
+TEST_F(SessionTest, NeverLeavesHttpsForPlainHttp) {
+    // A session cookie without Secure would go along in the clear; so would a body.
     TestShop::Options plainOptions;
     plainOptions.tls = false;
     TestShop plain(plainOptions);
     plain.on("GET", "/landing", [](const ShopRequest&) { return ShopAnswer::page("plain"); });
+    shop.on("GET", "/start", [](const ShopRequest&) {
+        ShopAnswer answer = ShopAnswer::page("started");
+        answer.headers.emplace_back("Set-Cookie", "JSESSIONID=s3cr3t; Path=/");
+        return answer;
+    });
     shop.on("GET", "/down",
             [&](const ShopRequest&) { return ShopAnswer::redirect(302, plain.baseUrl() + "/landing"); });
     shop.on("POST", "/down",
             [&](const ShopRequest&) { return ShopAnswer::redirect(307, plain.baseUrl() + "/landing"); });
 
     Session client = session();
-    const Response get = client.get(url("/down"));
-    ASSERT_TRUE(get) << get.error;
-    EXPECT_EQ(get.body, "plain");
-    ASSERT_EQ(plain.requests().size(), 1u);
-    EXPECT_FALSE(plain.requests()[0].hasHeader("Referer"));
-
-    const Response post = client.postForm(url("/down"), "j_password=secret");
-    EXPECT_EQ(post.error, "Post \"" + url("/down") +
-                              "\": refusing to resend the request body to the plain http address " + plain.baseUrl() +
-                              "/landing");
-    EXPECT_EQ(plain.requests().size(), 1u);
+    ASSERT_TRUE(client.get(url("/start")));
+    const std::string refusal =
+        "\": refusing to leave https for the plain http address " + plain.baseUrl() + "/landing";
+    EXPECT_EQ(client.get(url("/down")).error, "Get \"" + url("/down") + refusal);
+    EXPECT_EQ(client.postForm(url("/down"), "j_password=secret").error, "Post \"" + url("/down") + refusal);
+    EXPECT_TRUE(plain.requests().empty());
 }
 
 TEST_F(SessionTest, DecodesGzipBodies) {
@@ -259,7 +260,7 @@ TEST_F(SessionTest, TheTimeLimitCoversTheWholeCallWithItsRedirects) {
 TEST(SessionTls, RefusesAnUntrustedCertificateAndAWrongHostName) {
     TestShop shop;
     SessionOptions untrusted = shop.sessionOptions();
-    untrusted.caFile.clear();
+    untrusted.extraCaPem.clear();
     const Response noTrust = Session(untrusted).get(shop.baseUrl() + "/");
     EXPECT_THAT(noTrust.error, HasSubstr("SSL certificate problem"));
 

@@ -328,7 +328,7 @@ std::string TestShop::caFile() const { return impl_->caPath.string(); }
 SessionOptions TestShop::sessionOptions() const {
     SessionOptions options;
     options.baseUrl = baseUrl();
-    options.caFile = caFile();
+    options.extraCaPem = readWholeFile(caFile()).value_or("");
     return options;
 }
 
