@@ -7,7 +7,13 @@
 //                     [mode: "requests-only" makes the same requests but reads no detail page, for
 //                      the floor that the shop and the connection set; "nested-tables" exports one
 //                      order whose 3.6 MB detail page nests twelve position tables of 3000 empty
-//                      rows each, for the memory that such a page costs the export and its worker]
+//                      rows each, for the memory that such a page costs the export and its worker;
+//                      "crafted" exports pages made to take the export's memory to its bound: a list
+//                      page whose nested rows multiply (refused), a list page whose rows come near
+//                      their limit through a 900 KiB order number, whose detail page is a body just
+//                      under the 32 MiB limit, a 15 MiB record from a 15 MiB page with a 7.5 MiB
+//                      quantity, and a row that multiplies into a 62 MiB record from a 12.4 MiB page
+//                      (refused)]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,9 +47,49 @@ double cpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// A detail page with one position row whose ten cells nest in each other: the first holds all ten
+// texts of `cellBytes`, the second nine, and so on: 55 times `cellBytes` of rows.
+std::string multiplyingRowPage(std::size_t cellBytes) {
+    const std::string text(cellBytes, 'x');
+    std::string row = "<table id=\"order_tracking_pos_1\"><tbody><tr>";
+    for (int cell = 0; cell < 10; ++cell) row += "<td>" + text + "<table><tbody><tr>";
+    for (int cell = 0; cell < 10; ++cell) row += "</tr></tbody></table></td>";
+    return "<html><body>" + row + "</tr></tbody></table></body></html>";
+}
+
+// The shop of the "crafted" mode: list page 0 is refused, page 1 names three orders in range and an
+// older one that ends the crawl.
+void craftPages(test::TestShop& shop) {
+    const std::string longNumber = "C-" + std::string(900 << 10, 'N');
+    const std::vector<test::ShopOrder> listed = {
+        {longNumber, "03.01.26", {}}, {"C-2", "02.01.26", {}}, {"C-3", "01.01.26", {}}, {"C-0", "31.12.69", {}}};
+    std::string nestedList = "<div id=\"order_tracking_info\">";
+    for (int i = 0; i < 20000; ++i) nestedList += "<table><tr><td>" + std::string(40, 'x');
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [=](const test::ShopRequest& request) {
+        if (request.target.ends_with("=0")) return test::ShopAnswer::page(nestedList);
+        return test::ShopAnswer::page(test::orderListPage(listed, 1));
+    });
+    const test::ShopArticle plain{"1", "Rad", "rot", "M", 1, 1, 0, 0, 0, "1,00"};
+    const std::string largestBody = test::orderDetailPage({longNumber, "03.01.26", {{plain}}}) + "<!--" +
+                                    std::string((32 << 20) - (1 << 20), 'c') + "-->";
+    const std::string largeRecord = test::orderDetailPage(
+        {"C-2", "02.01.26", {{{"1", std::string(15 << 19, 'D'), "", "", 0, 0, 0, 0, 0, "1,00"}}}});
+    // The quantity: 7.5 MiB of digits, which the total must parse whole.
+    std::string page2 = largeRecord;
+    const std::string ordered = "<td class=\"quantity\">0</td>";
+    page2.replace(page2.find(ordered), ordered.size(), "<td>" + std::string(15 << 19, '0') + "5</td>");
+    const std::string multiplying = multiplyingRowPage(1160 << 10);
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [=](const test::ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        if (number == longNumber) return test::ShopAnswer::page(largestBody);
+        if (number == "C-2") return test::ShopAnswer::page(page2);
+        return test::ShopAnswer::page(multiplying);
+    });
+}
+
 // Runs the shop until the parent closes `stop`; tells the parent its address and CA on `ready`,
 // and at the end how many requests came over how many connections on `stats`.
-[[noreturn]] void serveShop(int orders, int delayMs, bool nestedTables, int ready, int stop, int stats) {
+[[noreturn]] void serveShop(int orders, int delayMs, const std::string& mode, int ready, int stop, int stats) {
     test::TestShop::Options options;
     options.answerDelay = std::chrono::milliseconds(delayMs);
     test::TestShop shop(options);
@@ -54,7 +100,8 @@ double cpuSeconds(int who) {
     history.minArticles = 24;
     history.maxArticles = 56;
     shop.setOrders(test::makeOrderHistory(history), 50, true);
-    if (nestedTables) {
+    if (mode == "crafted") craftPages(shop);
+    if (mode == "nested-tables") {
         const std::string nested = test::nestedPositionTablesPage(12, 3000);
         shop.on("POST", "/CustomerInfoOrdersDetailTracking.action",
                 [nested](const test::ShopRequest&) { return test::ShopAnswer::page(nested); });
@@ -82,7 +129,6 @@ int main(int argc, char** argv) {
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
     const std::string mode = argc > 3 ? argv[3] : "";
     const bool requestsOnly = mode == "requests-only";
-    const bool nestedTables = mode == "nested-tables";
 
     int ready[2];
     int stop[2];
@@ -93,7 +139,7 @@ int main(int argc, char** argv) {
         close(ready[0]);
         close(stop[1]);
         close(stats[0]);
-        serveShop(orders, delayMs, nestedTables, ready[1], stop[0], stats[1]);
+        serveShop(orders, delayMs, mode, ready[1], stop[0], stats[1]);
     }
     close(ready[1]);
     close(stop[0]);
@@ -117,7 +163,9 @@ int main(int argc, char** argv) {
         PageWorker worker(requestsOnly ? KAVRI_LIST_ONLY_READER : KAVRI_PAGE_READER);
         Session client(options);
         CsvWriter csv(devNull);
-        const LineSink discard = [](std::string_view) {};
+        const LineSink discard = [&](std::string_view line) {
+            if (mode == "crafted") std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+        };
         if (!login(client, discard, "bench", "bench")) return 1;
         OrderCrawl crawl(
             client, worker, [&](const CsvFields& record) { csv.write(record); }, discard, 1970, false);

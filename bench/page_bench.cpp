@@ -68,7 +68,8 @@ void BM_DetailPage_ReadRows(benchmark::State& state) {
     std::size_t records = 0;
     for (auto _ : state) {
         const std::string rows =
-            readPage(PageKind::OrderDetails, detailPage(), pageOutputLimit(detailPage().size())).value();
+            readPage(PageKind::OrderDetails, detailPage(), pageOutputLimit(PageKind::OrderDetails, detailPage().size()))
+                .value();
         records = 0;
         orderRecords(EncodedRows<ArticleRow>::check(rows).value(), {"4711", "02.03.26"}, false,
                      [&](const CsvFields&) { ++records; });
@@ -84,7 +85,7 @@ void BM_DetailPage_Worker(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(worker
                                      .read(static_cast<std::uint8_t>(PageKind::OrderDetails), detailPage(),
-                                           pageOutputLimit(detailPage().size()))
+                                           pageOutputLimit(PageKind::OrderDetails, detailPage().size()))
                                      .payload.size());
     }
     perPage(state, detailPage());
@@ -94,7 +95,8 @@ void BM_ListPage_GumboWithMalloc(benchmark::State& state) { gumboWithMalloc(stat
 
 void BM_ListPage_ReadRows(benchmark::State& state) {
     for (auto _ : state) {
-        const std::string rows = readPage(PageKind::OrderList, listPage(), pageOutputLimit(listPage().size())).value();
+        const std::string rows =
+            readPage(PageKind::OrderList, listPage(), pageOutputLimit(PageKind::OrderList, listPage().size())).value();
         int orders = 0;
         benchmark::DoNotOptimize(
             parseOrderList(EncodedRows<ListRow>::check(rows).value(), 2000, [&](const ListedOrder&) { ++orders; }));

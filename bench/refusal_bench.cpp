@@ -69,7 +69,7 @@ Outcome readInChild(const Hostile& hostile) {
             PageWorker worker(KAVRI_PAGE_READER);
             const auto start = std::chrono::steady_clock::now();
             const WorkerReply reply = worker.read(static_cast<std::uint8_t>(hostile.kind), hostile.page,
-                                                  pageOutputLimit(hostile.page.size()));
+                                                  pageOutputLimit(PageKind::OrderDetails, hostile.page.size()));
             outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::snprintf(outcome.refusal, sizeof outcome.refusal, "%s",
                           reply.refusal ? refusalText(*reply.refusal).c_str()

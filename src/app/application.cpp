@@ -28,7 +28,8 @@ RunInputs configmenu(const YearLabels& labels, const Clock& clock, SignalWatch& 
     const Config conf = loadConfig();
     SettingsWindow myWindow(conf, labels, clock, [](const Config& newConf) { saveConfig(newConf); });
     // As the window manager's close would: the signal's thread only queues it for the window's.
-    signalWatch.closeWindowWith([&myWindow] { QMetaObject::invokeMethod(&myWindow, &QWidget::close, Qt::QueuedConnection); });
+    signalWatch.closeWindowWith(
+        [&myWindow] { QMetaObject::invokeMethod(&myWindow, &QWidget::close, Qt::QueuedConnection); });
     myWindow.show();
     myApp.exec();
     signalWatch.closeWindowWith(nullptr);

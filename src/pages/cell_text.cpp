@@ -63,6 +63,7 @@ double toDouble(const std::string& clean) {
 // between digits, "inf", "infinity" and "nan". Nothing on overflow.
 std::optional<double> parseNumber(std::string_view text) {
     std::string clean;
+    clean.reserve(text.size() + 2);  // one copy of the text at most, never grown into a second
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) clean += text[at++];
     const std::string_view rest = text.substr(at);

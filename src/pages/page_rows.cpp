@@ -12,10 +12,10 @@ std::array<std::string_view, ArticleRow::kFields> fieldsOf(const ArticleRow& row
             row.open,      row.delivered,   row.invoiced, row.cancelled, row.price};
 }
 
-std::size_t pageOutputLimit(std::size_t pageBytes) {
+std::size_t pageOutputLimit(PageKind kind, std::size_t pageBytes) {
     constexpr std::size_t kFloor = 64 << 10;
-    constexpr std::size_t kCeiling = 64 << 20;
-    return std::min(kCeiling, kFloor + 8 * std::min(pageBytes, kCeiling));
+    const std::size_t ceiling = kind == PageKind::OrderList ? std::size_t{1} << 20 : std::size_t{16} << 20;
+    return std::min(ceiling, kFloor + 8 * std::min(pageBytes, ceiling));
 }
 
 void RowEncoder::append(std::string_view field) {

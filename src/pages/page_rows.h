@@ -45,9 +45,12 @@ struct ArticleRow {
 [[nodiscard]] std::array<std::string_view, ListRow::kFields> fieldsOf(const ListRow& row);
 [[nodiscard]] std::array<std::string_view, ArticleRow::kFields> fieldsOf(const ArticleRow& row);
 
-// The most bytes of encoded rows that a page of `pageBytes` may give: far above any real page, and a
-// bound on pages whose rows multiply under the selector rules.
-[[nodiscard]] std::size_t pageOutputLimit(std::size_t pageBytes);
+// The most bytes of encoded rows that a page of `kind` and `pageBytes` may give: 64 KiB and 8 bytes
+// for each byte of the page, far above any real page, up to a ceiling that bounds what the export
+// holds of a page whose rows multiply under the selector rules: 1 MiB for a list page (its rows
+// hold two short cells; a real one gives a few KB), 16 MiB for a detail page (a real one gives
+// about 20 KB).
+[[nodiscard]] std::size_t pageOutputLimit(PageKind kind, std::size_t pageBytes);
 
 // Encodes rows until they pass a limit.
 class RowEncoder {

@@ -30,7 +30,7 @@ CrawlSummary OrderCrawl::fetchOrders() {
             ++summary_.skippedListPages;
             return summary_;
         }
-        const std::size_t limit = pageOutputLimit(response.body.size());
+        const std::size_t limit = pageOutputLimit(PageKind::OrderList, response.body.size());
         const WorkerReply reply =
             worker_.read(static_cast<std::uint8_t>(PageKind::OrderList), std::move(response.body), limit);
         tellFilterRefused(reply);
@@ -65,6 +65,9 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
         ++summary_.skippedOrders;
         return;
     }
+    // A page whose rows may be large is written before the next page is fetched: the export would
+    // otherwise hold both at once.
+    if (reading_ && reading_->limit > kOverlappedRows) writeOrderBeingRead();
     Response response =
         client_.postForm(client_.baseUrl() + kOrderDetailPath,
                          encodeForm({{"auftrag_nr", std::string(order.nr)}, {"order.button.select", "Anzeigen"}}));
@@ -74,7 +77,7 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
         ++summary_.skippedOrders;
         return;
     }
-    const std::size_t limit = pageOutputLimit(response.body.size());
+    const std::size_t limit = pageOutputLimit(PageKind::OrderDetails, response.body.size());
     worker_.send(static_cast<std::uint8_t>(PageKind::OrderDetails), std::move(response.body), limit);
     reading_ = Reading{order, limit};
 }

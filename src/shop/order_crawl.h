@@ -26,6 +26,12 @@ struct CrawlSummary {
 
 class OrderCrawl {
 public:
+    // The most rows that a detail page may give for the worker to read it while the next one is
+    // fetched: a page of up to about 120 KB, where real ones have 60 to 85 KB. A larger one is read
+    // and written first, so that the export never holds a large page's rows and the next page's
+    // body at once.
+    static constexpr std::size_t kOverlappedRows = std::size_t{1} << 20;
+
     // `openOnly`: the mode "offen", which leaves out the fully delivered articles.
     OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, int64_t untilYear,
                bool openOnly);

@@ -187,9 +187,13 @@ size_t Session::Impl::onBody(char* data, size_t size, size_t count, void* self) 
         ex.bodyTooLarge = true;
         return 0;
     }
-    // Grown by doubling, but never beyond the largest body: what a body may cost is that bound.
+    // A body of up to 1 MiB grows by doubling. Past that, the room for the largest body is taken at
+    // once, as address space that the kernel gives memory only as it is written: a large body never
+    // moves to a larger buffer, which would hold two copies of it at once.
     if (needed > ex.body.capacity()) {
-        ex.body.reserve(std::min(std::max(needed, 2 * ex.body.capacity()), impl->options.maxBodyBytes));
+        constexpr std::size_t kDoublingBytes = std::size_t{1} << 20;
+        ex.body.reserve(needed <= kDoublingBytes ? std::min(std::max(needed, 2 * ex.body.capacity()), kDoublingBytes)
+                                                 : impl->options.maxBodyBytes);
     }
     ex.body.append(data, length);
     return length;

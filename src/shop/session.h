@@ -16,7 +16,9 @@ struct SessionOptions {
     std::string extraCaPem;                       // PEM certificates trusted besides the system store; empty: none
     std::chrono::milliseconds timeLimit{30'000};  // a whole call, redirects and body included
     std::chrono::milliseconds tlsHandshakeLimit{10'000};
-    std::size_t maxBodyBytes = 64u << 20;
+    // A body larger than this fails the call. 400 times a real page; what the export holds of a page
+    // is counted from it.
+    std::size_t maxBodyBytes = 32u << 20;
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;

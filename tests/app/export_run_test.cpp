@@ -435,7 +435,8 @@ TEST_F(ExportThatFails, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
                           &grewKiB),
               1);
     // What the run holds for the page, and room for what a run holds anyway (its session, TLS).
-    const long boundKiB = static_cast<long>((pageOutputLimit(page.size()) + 4 * page.size()) >> 10) + 16 * 1024;
+    const long boundKiB =
+        static_cast<long>((pageOutputLimit(PageKind::OrderDetails, page.size()) + 4 * page.size()) >> 10) + 16 * 1024;
     // AddressSanitizer keeps freed memory in quarantine: its figure says nothing about the run's.
     if (!kAddressSanitizer) {
         EXPECT_LE(grewKiB, boundKiB);

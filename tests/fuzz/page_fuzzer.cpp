@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // Whatever the page, its rows keep to their limit and to their own form.
-    const std::size_t limit = kavri::pageOutputLimit(bytes.size());
+    const std::size_t limit = kavri::pageOutputLimit(kavri::PageKind::OrderDetails, bytes.size());
     if (const auto rows = kavri::readPage(kavri::PageKind::OrderDetails, bytes, limit)) {
         if (rows->size() > limit || !kavri::EncodedRows<kavri::ArticleRow>::check(*rows)) std::abort();
     }

@@ -311,8 +311,8 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
         // The allowance grows with the page: 2 s, and 0.5 s for each MiB.
         {"nesting that takes the tree builder minutes", nesting,
          Refusal{Code::TooMuchTime, 2000 + 500 * (nesting.size() >> 10) / 1024}, 0},
-        {"rows that multiply", rowsThatMultiply, Refusal{Code::TooMuchOutput, pageOutputLimit(rowsThatMultiply.size())},
-         0},
+        {"rows that multiply", rowsThatMultiply,
+         Refusal{Code::TooMuchOutput, pageOutputLimit(PageKind::OrderDetails, rowsThatMultiply.size())}, 0},
         {"cells beyond the memory limit", "<table>" + repeat("<tr><td>1</td><td>2,50</td></tr>", 8'000'000),
          Refusal{Code::TooMuchMemory, 64u << 20}, 0},
         {"a detail page of 5000 positions, within the standard limits", largeHonestPage, std::nullopt, 5000,
@@ -320,7 +320,7 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
     };
     for (const Case& c : cases) {
         PageWorker worker(KAVRI_PAGE_READER, {std::chrono::seconds(2), std::chrono::milliseconds(500), c.memoryBytes});
-        const WorkerReply reply = worker.read(kDetails, c.page, pageOutputLimit(c.page.size()));
+        const WorkerReply reply = worker.read(kDetails, c.page, pageOutputLimit(PageKind::OrderDetails, c.page.size()));
         if (!c.refusal) {
             EXPECT_EQ(reply.refusal, std::nullopt) << c.name;
             EXPECT_EQ(EncodedRows<ArticleRow>::check(reply.payload).value().size(), c.rows) << c.name;

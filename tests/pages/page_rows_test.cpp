@@ -65,9 +65,11 @@ TEST(PageRows, AcceptOnlyWholeFieldsAndWholeRows) {
 }
 
 TEST(PageRows, TheOutputLimitGrowsWithThePageUpToACeiling) {
-    EXPECT_EQ(pageOutputLimit(0), 64u << 10);
-    EXPECT_EQ(pageOutputLimit(1 << 20), (64u << 10) + (8u << 20));
-    EXPECT_EQ(pageOutputLimit(std::size_t{1} << 40), 64u << 20);
+    EXPECT_EQ(pageOutputLimit(PageKind::OrderDetails, 0), 64u << 10);
+    EXPECT_EQ(pageOutputLimit(PageKind::OrderDetails, 1 << 20), (64u << 10) + (8u << 20));
+    EXPECT_EQ(pageOutputLimit(PageKind::OrderDetails, std::size_t{1} << 40), 16u << 20);
+    EXPECT_EQ(pageOutputLimit(PageKind::OrderList, 100 << 10), (64u << 10) + (800u << 10));
+    EXPECT_EQ(pageOutputLimit(PageKind::OrderList, 1 << 20), 1u << 20);
 }
 
 }  // namespace

@@ -183,9 +183,19 @@ TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
         return ShopAnswer::page(nested);
     });
     EXPECT_EQ(crawl(2025), fetching(0) + "Bestellliste Seite 0 übersprungen: Seite ergibt zu viele Daten (mehr als " +
-                               std::to_string(pageOutputLimit(nested.size())) + " Bytes)\n" + fetching(1) +
-                               "01.01.2025 erreicht. Stoppe.\n");
+                               std::to_string(pageOutputLimit(PageKind::OrderList, nested.size())) + " Bytes)\n" +
+                               fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
     EXPECT_EQ(summary.skippedListPages, 1);
+}
+
+TEST_F(CrawlTest, AListPageFarLargerThanUsualIsReadWhole) {
+    // 3000 orders on one page, sixty times a real one: its rows stay far below their limit.
+    std::vector<ShopOrder> orders{order("new", "02.02.25")};
+    for (int i = 0; i < 3000; ++i) orders.push_back(order(std::to_string(100000 + i), "31.12.24"));
+    orders.push_back(order("last", "01.02.25"));
+    shop.setOrders(orders, orders.size());
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: new\nOrder Nummer: last\n01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_TRUE(summary.complete());
 }
 
 TEST_F(CrawlTest, OrdersThatFailOrWhoseRecordsWouldPassTheLimitAreSkippedAndCounted) {
@@ -204,7 +214,8 @@ TEST_F(CrawlTest, OrdersThatFailOrWhoseRecordsWouldPassTheLimitAreSkippedAndCoun
         return answer;
     });
     const std::string lines = crawl(2025);
-    const std::size_t limit = pageOutputLimit(test::orderDetailPage({longer, "", {articles}}).size());
+    const std::size_t limit =
+        pageOutputLimit(PageKind::OrderDetails, test::orderDetailPage({longer, "", {articles}}).size());
     const std::string refused = "Auftrag " + shopText(longer) +
                                 " übersprungen: Seite ergibt zu viele Daten (mehr als " + std::to_string(limit) +
                                 " Bytes)\n";
