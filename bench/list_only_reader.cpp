@@ -5,6 +5,7 @@
 #include "pages/page_reading.h"
 
 int main(int argc, char** argv) {
+    kavri::keepHeapBetweenPages();
     kavri::servePages(argc, argv, [](std::uint8_t kind, std::string page, std::size_t limit) {
         if (kind != static_cast<std::uint8_t>(kavri::PageKind::OrderList)) return std::optional<std::string>("");
         return kavri::readPage(kavri::PageKind::OrderList, std::move(page), limit);

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How fast pages are read: a realistic detail page of about 75 KB (a heavy head with scripts and
 // styles, a navigation, several tables besides the positions) and a list page of 50 orders. Each
-// against gumbo's parse of the same bytes with its own allocator, in process and through the page
-// worker.
-#include <gumbo.h>
+// against lexbor's parse of the same bytes alone, in process and through the page worker.
+#include <lexbor/html/interfaces/document.h>
 
 #include <benchmark/benchmark.h>
 
@@ -39,25 +38,31 @@ const std::string& listPage() {
     return page;
 }
 
+// In process, the heap set up as the page reader sets up its own.
+const bool heapKept = [] {
+    keepHeapBetweenPages();
+    return true;
+}();
+
 void perPage(benchmark::State& state, const std::string& html) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(html.size()));
     state.counters["page_kB"] = static_cast<double>(html.size()) / 1000.0;
 }
 
-void gumboWithMalloc(benchmark::State& state, const std::string& html) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
+// The parser alone: a document made, the page parsed into it, the document dropped.
+void lexborAlone(benchmark::State& state, const std::string& html) {
     for (auto _ : state) {
-        GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-        benchmark::DoNotOptimize(output);
-        gumbo_destroy_output(&options, output);
+        lxb_html_document_t* document = lxb_html_document_create();
+        benchmark::DoNotOptimize(
+            lxb_html_document_parse(document, reinterpret_cast<const lxb_char_t*>(html.data()), html.size()));
+        lxb_html_document_destroy(document);
     }
     perPage(state, html);
 }
 
-void BM_DetailPage_GumboWithMalloc(benchmark::State& state) { gumboWithMalloc(state, detailPage()); }
+void BM_DetailPage_LexborAlone(benchmark::State& state) { lexborAlone(state, detailPage()); }
 
-// Our parse: carried bytes, noscript as raw text, gumbo on an arena dropped in one go.
+// Our parse: a fresh document with scripting on, the page as one buffer.
 void BM_DetailPage_PageParse(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Page::parse(detailPage()).document());
     perPage(state, detailPage());
@@ -91,7 +96,7 @@ void BM_DetailPage_Worker(benchmark::State& state) {
     perPage(state, detailPage());
 }
 
-void BM_ListPage_GumboWithMalloc(benchmark::State& state) { gumboWithMalloc(state, listPage()); }
+void BM_ListPage_LexborAlone(benchmark::State& state) { lexborAlone(state, listPage()); }
 
 void BM_ListPage_ReadRows(benchmark::State& state) {
     for (auto _ : state) {
@@ -105,11 +110,11 @@ void BM_ListPage_ReadRows(benchmark::State& state) {
     perPage(state, listPage());
 }
 
-BENCHMARK(BM_DetailPage_GumboWithMalloc);
+BENCHMARK(BM_DetailPage_LexborAlone);
 BENCHMARK(BM_DetailPage_PageParse);
 BENCHMARK(BM_DetailPage_ReadRows);
 BENCHMARK(BM_DetailPage_Worker)->UseRealTime();
-BENCHMARK(BM_ListPage_GumboWithMalloc);
+BENCHMARK(BM_ListPage_LexborAlone);
 BENCHMARK(BM_ListPage_ReadRows);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pages/page_reading.h"
 
 int main(int argc, char** argv) {
+    kavri::keepHeapBetweenPages();
     kavri::servePages(argc, argv, [](std::uint8_t kind, std::string page, std::size_t limit) {
         const auto pageKind = static_cast<kavri::PageKind>(kind);
         if (pageKind != kavri::PageKind::OrderList && pageKind != kavri::PageKind::OrderDetails) kavri::exitFailure();

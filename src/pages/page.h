@@ -7,30 +7,29 @@
 #include <string_view>
 #include <vector>
 
-struct GumboInternalNode;
-struct GumboInternalOutput;
+struct lxb_dom_node;
 
 namespace kavri {
 
-using PageNode = GumboInternalNode;
+using PageNode = lxb_dom_node;
 
 enum class Tag { Table, Tbody, Tr, Td };
 
 class Page {
 public:
-    // Parses the page's bytes as UTF-8 without any conversion, by the HTML5 rules with scripting
-    // enabled (the content of noscript is text). Bytes that are not valid UTF-8 come back unchanged
-    // from text(). Time and memory grow faster than the page on some pages: untrusted pages are
-    // parsed only in the page worker, which has limits on both.
-    [[nodiscard]] static Page parse(std::string bytes);
+    // Parses the page's bytes as one buffer, as UTF-8 without any conversion, by the HTML5 rules
+    // with scripting enabled (the content of noscript is text). Bytes that are not valid UTF-8 stay
+    // as they are. Time and memory grow faster than the page on some pages: untrusted pages are
+    // parsed only in the page worker, which has limits on both. Running out of memory goes to the
+    // process's new handler, else throws std::bad_alloc; any other failure of the parser throws
+    // std::runtime_error.
+    [[nodiscard]] static Page parse(std::string_view bytes);
 
     Page(Page&&) noexcept;
     Page& operator=(Page&&) noexcept;
     ~Page();
 
     [[nodiscard]] const PageNode* document() const;
-    // What the parser read: the page with its carried bytes. The tree's source positions point here.
-    [[nodiscard]] std::string_view parsedBytes() const;
 
     // Elements below `start` (not `start` itself) with the tag `tag`, in document order.
     [[nodiscard]] static std::vector<const PageNode*> descendants(const PageNode* start, Tag tag);
@@ -41,21 +40,14 @@ public:
     [[nodiscard]] static std::vector<const PageNode*> descendantsWithinId(const PageNode* start, Tag tag,
                                                                           std::string_view id);
 
-    // The element's "id" attribute, empty when it has none. Bytes that the parse carried stay
-    // carried: never ASCII, so that a comparison with an ASCII id tells the same as the page's bytes.
+    // The element's "id" attribute, empty when it has none.
     [[nodiscard]] static std::string_view id(const PageNode* element);
-    // Every text node below the element, in document order, joined as they are; comments do not
-    // count, the contents of script, style and noscript do.
+    // Every text node below the element, a template's contents included, in document order, joined
+    // as they are; comments do not count, the contents of script, style and noscript do.
     [[nodiscard]] static std::string text(const PageNode* element);
 
-    // The tree as the html5lib tree-construction tests write theirs ("| <html>" and so on), each
-    // text as text() gives it.
+    // The tree as the html5lib tree-construction tests write theirs ("| <html>" and so on).
     [[nodiscard]] std::string treeDump() const;
-
-    // The page's bytes behind a text of the parse tree (an attribute's value, a comment): bytes the
-    // parse carried, turned back; `asWritten` where the tokenizer took no character references
-    // (comments, raw text), which text() decides for itself.
-    [[nodiscard]] static std::string pageBytes(std::string_view parsed, bool asWritten);
 
 private:
     Page();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pages/page_reading.h"
 
+#include <malloc.h>
+
 #include "common/unicode.h"
 #include "pages/cell_text.h"
 #include "pages/page.h"
@@ -49,6 +51,13 @@ std::optional<std::string> readPage(PageKind kind, std::string page, std::size_t
     }
     if (!rows.withinLimit()) return std::nullopt;
     return rows.take();
+}
+
+void keepHeapBetweenPages() {
+    // Blocks up to 32 MiB (glibc's most) from the heap rather than mappings of their own, and no
+    // trimming of its top below 128 MiB.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 }  // namespace kavri

@@ -16,4 +16,10 @@ namespace kavri {
 // its position tables. Nothing when they would pass `limit` bytes.
 [[nodiscard]] std::optional<std::string> readPage(PageKind kind, std::string page, std::size_t limit);
 
+// Sets up the process's heap for reading page after page: glibc would give the parser's pools back
+// to the kernel after each page and take them anew, zeroed, for the next, which costs more than
+// the parse itself (3.5 ms instead of 0.55 ms for a 76 KB page, here). The page reader calls it
+// once at its start; what it keeps is bounded by the reader's memory limit.
+void keepHeapBetweenPages();
+
 }  // namespace kavri

@@ -1,134 +1,135 @@
 // SPDX-License-Identifier: MIT
 // The parse tree written out as the html5lib tree-construction tests write theirs, so that the
 // reader's parse can be held against them.
-#include <gumbo.h>
+#include <lexbor/dom/interfaces/attr.h>
+#include <lexbor/dom/interfaces/character_data.h>
+#include <lexbor/dom/interfaces/document_type.h>
+#include <lexbor/dom/interfaces/element.h>
+#include <lexbor/dom/interfaces/processing_instruction.h>
+#include <lexbor/ns/const.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/ascii.h"
 #include "pages/page.h"
+#include "pages/page_walk.h"
 
 namespace kavri {
 
 namespace {
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
-    return out;
+std::string bytes(const lxb_char_t* data, std::size_t length) {
+    return data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(data), length);
 }
 
-std::string elementName(const GumboElement& element) {
-    std::string name = element.tag == GUMBO_TAG_UNKNOWN ? "" : gumbo_normalized_tagname(element.tag);
-    if (element.original_tag.length > 0) {
-        GumboStringPiece original = element.original_tag;
-        gumbo_tag_from_original_text(&original);
-        if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
-            if (const char* svgName = gumbo_normalize_svg_tagname(&original)) return std::string("svg ") + svgName;
-        }
-        if (element.tag == GUMBO_TAG_UNKNOWN) name = lowerCase(Page::pageBytes({original.data, original.length}, true));
+std::string characterData(const lxb_dom_node_t* node) {
+    const lexbor_str_t& data = lxb_dom_interface_character_data(node)->data;
+    return bytes(data.data, data.length);
+}
+
+std::string elementName(const lxb_dom_node_t* node) {
+    std::size_t length = 0;
+    const lxb_char_t* name = lxb_dom_element_qualified_name(lxb_dom_interface_element(node), &length);
+    if (node->ns == LXB_NS_SVG) return "svg " + bytes(name, length);
+    if (node->ns == LXB_NS_MATH) return "math " + bytes(name, length);
+    return bytes(name, length);
+}
+
+std::string attributeName(const lxb_dom_attr_t* attribute) {
+    std::size_t length = 0;
+    const char* prefix = nullptr;
+    switch (attribute->node.ns) {
+        case LXB_NS_XLINK: prefix = "xlink "; break;
+        case LXB_NS_XML: prefix = "xml "; break;
+        case LXB_NS_XMLNS: prefix = "xmlns "; break;
+        default: break;
     }
-    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) return "svg " + name;
-    if (element.tag_namespace == GUMBO_NAMESPACE_MATHML) return "math " + name;
-    return name;
-}
-
-std::string attributeName(const GumboAttribute& attribute) {
-    switch (attribute.attr_namespace) {
-        case GUMBO_ATTR_NAMESPACE_XLINK: return std::string("xlink ") + attribute.name;
-        case GUMBO_ATTR_NAMESPACE_XML: return std::string("xml ") + attribute.name;
-        case GUMBO_ATTR_NAMESPACE_XMLNS: return std::string("xmlns ") + attribute.name;
-        case GUMBO_ATTR_NAMESPACE_NONE: break;
+    if (prefix == nullptr) {
+        const lxb_char_t* name = lxb_dom_attr_qualified_name(attribute, &length);
+        return bytes(name, length);
     }
-    return attribute.name;
+    const lxb_char_t* name = lxb_dom_attr_local_name(attribute, &length);
+    return prefix + bytes(name, length);
 }
 
-bool isText(const GumboNode* node) {
-    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA;
+std::string doctype(const lxb_dom_node_t* node) {
+    auto* type = lxb_dom_interface_document_type(const_cast<lxb_dom_node_t*>(node));
+    std::size_t length = 0;
+    const lxb_char_t* name = lxb_dom_document_type_name(type, &length);
+    std::string line = "<!DOCTYPE " + bytes(name, length);
+    if (type->public_id.length > 0 || type->system_id.length > 0) {
+        line += " \"" + bytes(type->public_id.data, type->public_id.length) + "\" \"" +
+                bytes(type->system_id.data, type->system_id.length) + "\"";
+    }
+    return line + ">";
 }
 
 class TreeWriter {
 public:
-    void line(std::size_t depth, const std::string& text) {
+    // Writes the node at the depth it stands; gives whether its children follow.
+    bool enter(const lxb_dom_node_t* node) {
+        switch (node->type) {
+            case LXB_DOM_NODE_TYPE_DOCUMENT_TYPE: line(doctype(node)); return false;
+            case LXB_DOM_NODE_TYPE_COMMENT: line("<!-- " + characterData(node) + " -->"); return false;
+            case LXB_DOM_NODE_TYPE_PROCESSING_INSTRUCTION: {
+                const auto* instruction = lxb_dom_interface_processing_instruction(node);
+                line("<?" + bytes(instruction->target.data, instruction->target.length) + " " + characterData(node) +
+                     ">");
+                return false;
+            }
+            case LXB_DOM_NODE_TYPE_TEXT:
+            case LXB_DOM_NODE_TYPE_CDATA_SECTION: line("\"" + characterData(node) + "\""); return false;
+            case LXB_DOM_NODE_TYPE_ELEMENT: break;
+            default: return false;
+        }
+        line("<" + elementName(node) + ">");
+        std::vector<std::pair<std::string, std::string>> attributes;
+        auto* element = lxb_dom_interface_element(const_cast<lxb_dom_node_t*>(node));
+        for (lxb_dom_attr_t* attribute = lxb_dom_element_first_attribute(element); attribute != nullptr;
+             attribute = lxb_dom_element_next_attribute(attribute)) {
+            std::size_t length = 0;
+            const lxb_char_t* value = lxb_dom_attr_value(attribute, &length);
+            attributes.emplace_back(attributeName(attribute), bytes(value, length));
+        }
+        std::sort(attributes.begin(), attributes.end());
+        ++depth_;
+        for (const auto& [name, value] : attributes) line(name + "=\"" + value + "\"");
+        const bool isTemplate = node->local_name == LXB_TAG_TEMPLATE && node->ns == LXB_NS_HTML;
+        if (isTemplate) {
+            line("content");
+            ++depth_;
+        }
+        inside_.push_back(isTemplate ? 2 : 1);
+        return true;
+    }
+    void leave() {
+        depth_ -= inside_.back();
+        inside_.pop_back();
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    void line(const std::string& text) {
         out_ += "| ";
-        out_.append(2 * depth, ' ');
+        out_.append(2 * depth_, ' ');
         out_ += text;
         out_ += '\n';
     }
 
-    // The nodes of `children` at `depth`, text nodes that follow each other as one.
-    void nodes(const GumboVector& children, std::size_t depth) {
-        std::string text;
-        bool inText = false;
-        for (unsigned i = 0; i < children.length; ++i) {
-            const auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (isText(child)) {
-                text += Page::text(child);
-                inText = true;
-                continue;
-            }
-            if (inText) line(depth, "\"" + std::exchange(text, {}) + "\"");
-            inText = false;
-            node(child, depth);
-        }
-        if (inText) line(depth, "\"" + text + "\"");
-    }
-
-    void node(const GumboNode* node, std::size_t depth) {
-        if (node->type == GUMBO_NODE_COMMENT) {
-            line(depth, "<!-- " + Page::pageBytes(node->v.text.text, true) + " -->");
-            return;
-        }
-        const GumboElement& element = node->v.element;
-        line(depth, "<" + elementName(element) + ">");
-        std::vector<std::pair<std::string, std::string>> attributes;
-        for (unsigned i = 0; i < element.attributes.length; ++i) {
-            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-            attributes.emplace_back(attributeName(*attribute), Page::pageBytes(attribute->value, false));
-        }
-        std::sort(attributes.begin(), attributes.end());
-        for (const auto& [name, value] : attributes) line(depth + 1, name + "=\"" + value + "\"");
-        if (node->type == GUMBO_NODE_TEMPLATE) {
-            line(depth + 1, "content");
-            nodes(element.children, depth + 2);
-        } else {
-            nodes(element.children, depth + 1);
-        }
-    }
-
-    std::string take() { return std::move(out_); }
-
-private:
     std::string out_;
+    std::size_t depth_ = 0;
+    std::vector<std::size_t> inside_;  // how far each element that was entered moved the depth
 };
 
 }  // namespace
 
 std::string Page::treeDump() const {
-    const GumboNode* document = this->document();
-    const GumboDocument& about = document->v.document;
     TreeWriter writer;
-    // gumbo keeps no place for the DOCTYPE: it comes after the comments that stand before it.
-    const std::string lowered = lowerCase(parsedBytes());
-    const std::size_t doctypeAt = lowered.find("<!doctype");
-    bool doctypeWritten = !about.has_doctype;
-    for (unsigned i = 0; i < about.children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(about.children.data[i]);
-        const bool before = child->type == GUMBO_NODE_COMMENT && child->v.text.start_pos.offset < doctypeAt;
-        if (!doctypeWritten && !before) {
-            std::string doctype = "<!DOCTYPE " + std::string(about.name);
-            if (about.public_identifier[0] != '\0' || about.system_identifier[0] != '\0') {
-                doctype += " \"" + std::string(about.public_identifier) + "\" \"" + about.system_identifier + "\"";
-            }
-            writer.line(0, doctype + ">");
-            doctypeWritten = true;
-        }
-        writer.node(child, 0);
-    }
-    if (!doctypeWritten) writer.line(0, "<!DOCTYPE " + std::string(about.name) + ">");
+    walkBelow(
+        document(), [&](const lxb_dom_node_t* node) { return writer.enter(node); },
+        [&](const lxb_dom_node_t*) { writer.leave(); });
     return writer.take();
 }
 

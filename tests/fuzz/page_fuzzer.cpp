@@ -37,7 +37,7 @@ void checkTextRoundTrip(const std::string& bytes) {
 }
 
 // A numeric character reference to any value, in either base, with or without its semicolon:
-// the cell holds what the rules make of it, whatever the reader carries through the parse.
+// the cell holds what the rules make of it.
 void checkNumericReference(const std::string& bytes) {
     std::uint64_t value = 0;
     std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto rows = kavri::readPage(kavri::PageKind::OrderList, bytes, limit)) {
         if (rows->size() > limit || !kavri::EncodedRows<kavri::ListRow>::check(*rows)) std::abort();
     }
+
+    // The whole tree walked, as the conformance test writes it.
+    (void)kavri::Page::parse(bytes).treeDump();
 
     const std::size_t half = bytes.size() / 2;
     (void)kavri::calculateTotal(bytes.substr(0, half), kavri::extractNumber(kavri::stripText(bytes.substr(half))));

@@ -73,4 +73,7 @@ std::optional<std::string> misbehave(std::uint8_t kind, std::string page, std::s
 
 }  // namespace
 
-int main(int argc, char** argv) { servePages(argc, argv, misbehave); }
+int main(int argc, char** argv) {
+    keepHeapBetweenPages();
+    servePages(argc, argv, misbehave);
+}

@@ -61,20 +61,32 @@ std::vector<TreeTest> readTests(const std::filesystem::path& file) {
     return tests;
 }
 
-// The documents whose tree the reader does not build as the tests do, and why. None of them can
-// move text into a table cell, out of one or within one.
+// The documents whose tree the reader does not build as the tests do, and why: all of them tests
+// older than the living standard that the parser follows. None of them moves text into a table
+// cell, out of one or within one (in the two with a cell, its text is "foobarbaz" either way).
+const std::string kRelaxedSelect =
+    "the relaxed select of the living standard keeps the elements inside a select; the test predates it";
+const std::string kProcessingInstruction =
+    "<? starts a processing instruction by the living standard, no bogus comment; the test predates it";
 const std::map<std::string, std::string> kExpectedFailures = {
-    {"blocks.dat:13", "gumbo does not know dialog, which closes an open p: the p's text stays where it is"},
-    {"blocks.dat:14", "gumbo does not know dialog: its end tag does not close the p inside it"},
-    {"menuitem-element.dat:10",
-     "gumbo closes the innermost element it does not know at the end tag of any other such element"},
-    {"tests16.dat:84", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
-    {"tests16.dat:86", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
-    {"tests16.dat:88", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
-    {"tests16.dat:181", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
-    {"tests16.dat:183", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
-    {"tests16.dat:185", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
-    {"tests5.dat:16", "noscript in the head: gumbo moves its raw text into the body, before all else there"},
+    {"html5test-com.dat:12", kProcessingInstruction},
+    {"menuitem-element.dat:14", kRelaxedSelect},
+    {"tests1.dat:30", kRelaxedSelect},
+    {"tests1.dat:40", kProcessingInstruction},
+    {"tests1.dat:44", kProcessingInstruction},
+    {"tests1.dat:47", kProcessingInstruction},
+    {"tests1.dat:102", kRelaxedSelect},
+    {"tests10.dat:4", kRelaxedSelect},
+    {"tests10.dat:5", kRelaxedSelect},
+    {"tests10.dat:17", kRelaxedSelect},
+    {"tests10.dat:18", kRelaxedSelect},
+    {"tests18.dat:14", kRelaxedSelect},
+    {"tests18.dat:15", kRelaxedSelect},
+    {"tests7.dat:31", kRelaxedSelect},
+    {"tests9.dat:5", kRelaxedSelect},
+    {"tests9.dat:6", kRelaxedSelect},
+    {"tests9.dat:18", kRelaxedSelect},
+    {"tests9.dat:19", kRelaxedSelect},
 };
 
 TEST(Html5libTreeConstruction, TheReaderBuildsEveryDocumentButTheListedOnes) {

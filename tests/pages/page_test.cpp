@@ -36,7 +36,7 @@ TEST(PageText, PassesBytesThatAreNotUtf8AndControlCharactersUnchanged) {
         "M\xFCller Stra\xDF"
         "e \xC3\xA4 \xE2\x82 \xFF \v\x01\x1F\x7F \xC2\x85\xC2\x9F "
         "\xEF\xBF\xBE\xEF\xB7\x90\xF0\x9F\xBF\xBF "
-        "\xF4\x8F\xBA\x8F";  // and a private-use character like those carried through the parse
+        "\xF4\x8F\xBA\x8F";  // and a private-use character of the last plane
     const Page page = parsed("<table><tr><td>" + latin1 + "</td><td id=\"\xE4\">x</td></tr></table>");
     const auto cells = Page::descendants(page.document(), Tag::Td);
     ASSERT_EQ(cells.size(), 2u);
@@ -44,7 +44,7 @@ TEST(PageText, PassesBytesThatAreNotUtf8AndControlCharactersUnchanged) {
 }
 
 // Every code point a page can write, literally or as a numeric character reference, comes out as
-// the HTML5 rules give it: none can pass for a byte that the parse carries.
+// the HTML5 rules give it, the private-use and the last planes included.
 TEST(PageText, EveryCodePointComesOutAsTheRulesGiveIt) {
     struct Case {
         const char* name;
@@ -54,13 +54,13 @@ TEST(PageText, EveryCodePointComesOutAsTheRulesGiveIt) {
     const std::string u10FE3B = "\xF4\x8F\xB8\xBB";
     const std::string fffd = "\xEF\xBF\xBD";
     const Case cases[] = {
-        {"references into the carried range", "&#x10FE3B;&#x10FEFF;&#1113600;",
+        {"references into the last private-use plane", "&#x10FE3B;&#x10FEFF;&#1113600;",
          u10FE3B + "\xF4\x8F\xBB\xBF\xF4\x8F\xB8\x80"},
         {"the reference marker itself", "&#x10FF00;&#x10FF01;", "\xF4\x8F\xBC\x80\xF4\x8F\xBC\x81"},
         {"the same written literally", u10FE3B + "\xF4\x8F\xBC\x80", u10FE3B + "\xF4\x8F\xBC\x80"},
         {"without semicolon, upper-case X, leading zeros", "&#X10fe3b x&#0001113659<b>;</b>",
          u10FE3B + " x" + u10FE3B + ";"},
-        {"a carried reference followed by one that decodes to a digit", "&#x10FE3B&#x41;&#1113659&#57;",
+        {"such a reference followed by one that decodes to a digit", "&#x10FE3B&#x41;&#1113659&#57;",
          u10FE3B + "A" + u10FE3B + "9"},
         {"the last code point, and past it", "&#x10FFFF;&#x110000;&#99999999999999999999;",
          "\xF4\x8F\xBF\xBF" + fffd + fffd},
@@ -90,7 +90,7 @@ TEST(PageText, EveryCodePointComesOutAsTheRulesGiveIt) {
     const Page page = parsed("<table id=\"order_tracking_pos_&#x10FE3B;\"><tr><td>x</td></tr></table>");
     const auto tables = Page::descendants(page.document(), Tag::Table);
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(Page::pageBytes(Page::id(tables[0]), false), "order_tracking_pos_" + u10FE3B);
+    EXPECT_EQ(Page::id(tables[0]), "order_tracking_pos_" + u10FE3B);
 }
 
 TEST(PageQueries, SelectDescendantsInDocumentOrderEachOnce) {
@@ -141,7 +141,6 @@ TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
          "<table><tr><td><noscript>a\0b</noscript></td>"s,
          {"a\xEF\xBF\xBD"
           "b"}},
-        {"ignored in a select", "<table><tr><td><select><noscript><option>o</option></noscript></select></td>", {"o"}},
         {"an SVG element is no HTML noscript",
          "<table><tr><td><svg><noscript><foo>x</foo></noscript></svg></td>",
          {"x"}},
@@ -154,6 +153,27 @@ TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
         {"one after another",
          "<table><tr><td><noscript><i>1</i></noscript>-<noscript><i>2</i></noscript></td>",
          {"<i>1</i>-<i>2</i>"}},
+    };
+    for (const Case& c : cases) {
+        const Page page = parsed(c.html);
+        EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.name;
+    }
+}
+
+// Where the parser follows the living standard, newer than older parsers and parts of the html5lib
+// tests: an update of the parser that moves any of these shows here.
+TEST(PageText, FollowsTheLivingStandardWhereItIsNewer) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"a select keeps the elements inside it, so a noscript in it is raw text",
+         "<table><tr><td><select><noscript><option>o</option></noscript></select></td>",
+         {"<option>o</option>"}},
+        {"a select keeps a table cell's markup", "<table><tr><td><select><b>x</b><option>o</select>y</td>", {"xoy"}},
+        {"a processing instruction is no text", "<table><tr><td>a<?php echo 1; ?>b</td></tr></table>", {"ab"}},
     };
     for (const Case& c : cases) {
         const Page page = parsed(c.html);
@@ -183,7 +203,7 @@ TEST(PageEnd, WhereverAPageEndsItsCellsAreWhatTheRulesLeave) {
         {"&#", {"A&#"}},
         {"&#x41", {"AA"}},
         {"&#x10FE3B", {"A\xF4\x8F\xB8\xBB"}},
-        {"<s s=&amp", {"A"}},  // gumbo looks one byte past the end here: the page's NUL must be there
+        {"<s s=&amp", {"A"}},  // a named reference cut off by the end of an unquoted value
         {"<noscript>B&#x41;<b>", {"AB&#x41;<b>"}},
         {"<script>B</scr", {"AB</scr"}},
         {"<textarea>B&#x41", {"ABA"}},
