@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
 #include "shop/page_refusal.h"
 
 namespace {

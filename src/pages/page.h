@@ -46,9 +46,6 @@ public:
     // as they are; comments do not count, the contents of script, style and noscript do.
     [[nodiscard]] static std::string text(const PageNode* element);
 
-    // The tree as the html5lib tree-construction tests write theirs ("| <html>" and so on).
-    [[nodiscard]] std::string treeDump() const;
-
 private:
     Page();
 

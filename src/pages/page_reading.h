@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
 
 namespace kavri {
 

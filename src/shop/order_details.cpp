@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_details.h"
 
-#include "pages/cell_text.h"
+#include "shop/record_rules.h"
 
 namespace kavri {
 

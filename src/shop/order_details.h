@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "export/csv_writer.h"
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
 #include "shop/order_list.h"
 
 namespace kavri {

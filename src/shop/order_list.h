@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/date.h"
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
 
 namespace kavri {
 

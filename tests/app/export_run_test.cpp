@@ -17,7 +17,7 @@
 #include "common/files.h"
 #include "common/list_type.h"
 #include "export/csv_file.h"
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
 #include "support/collected_lines.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"

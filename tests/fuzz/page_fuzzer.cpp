@@ -13,6 +13,7 @@
 #include "pages/cell_text.h"
 #include "pages/page.h"
 #include "pages/page_reading.h"
+#include "pages/tree_dump.h"
 
 namespace {
 
@@ -72,11 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The whole tree walked, as the conformance test writes it.
-    (void)kavri::Page::parse(bytes).treeDump();
+    (void)kavri::treeDump(kavri::Page::parse(bytes));
 
-    const std::size_t half = bytes.size() / 2;
-    (void)kavri::calculateTotal(bytes.substr(0, half), kavri::extractNumber(kavri::stripText(bytes.substr(half))));
-    (void)kavri::quantityValue(bytes);
+    (void)kavri::stripText(bytes);
     checkTextRoundTrip(bytes);
     checkNumericReference(bytes);
     return 0;

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the export's reading of a page's rows, as a worker gone wrong might send
-// them: nothing may crash, and rows that pass the check must encode back to the same bytes.
+// them: nothing may crash, rows that pass the check must encode back to the same bytes, and the
+// records made of article rows keep to the record's form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
+#include "shop/order_details.h"
+#include "shop/record_rules.h"
 
 namespace {
 
@@ -27,5 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view payload(reinterpret_cast<const char*>(data), size);
     roundTrip<kavri::ListRow>(payload);
     roundTrip<kavri::ArticleRow>(payload);
+    if (const auto rows = kavri::EncodedRows<kavri::ArticleRow>::check(payload)) {
+        for (const bool openOnly : {false, true}) {
+            kavri::orderRecords(*rows, {"4711", "02.01.26"}, openOnly, [](const kavri::CsvFields& record) {
+                if (record[0] != "4711" || kavri::csvRecordSize(record) < record.size()) std::abort();
+            });
+        }
+    }
+    const std::size_t half = payload.size() / 2;
+    (void)kavri::calculateTotal(payload.substr(0, half), kavri::extractNumber(payload.substr(half)));
+    (void)kavri::quantityValue(payload);
     return 0;
 }

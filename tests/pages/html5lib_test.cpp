@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pages/page.h"
+#include "pages/tree_dump.h"
 
 namespace kavri {
 namespace {
@@ -107,7 +108,7 @@ TEST(Html5libTreeConstruction, TheReaderBuildsEveryDocumentButTheListedOnes) {
                 continue;
             }
             ++documents;
-            const std::string tree = Page::parse(test.data).treeDump();
+            const std::string tree = treeDump(Page::parse(test.data));
             const bool expectedToFail = kExpectedFailures.count(test.name) > 0;
             if (tree == test.document) {
                 ++passed;

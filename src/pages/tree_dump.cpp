@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "pages/page.h"
 #include "pages/page_walk.h"
+#include "pages/tree_dump.h"
 
 namespace kavri {
 
@@ -125,10 +125,10 @@ private:
 
 }  // namespace
 
-std::string Page::treeDump() const {
+std::string treeDump(const Page& page) {
     TreeWriter writer;
     walkBelow(
-        document(), [&](const lxb_dom_node_t* node) { return writer.enter(node); },
+        page.document(), [&](const lxb_dom_node_t* node) { return writer.enter(node); },
         [&](const lxb_dom_node_t*) { writer.leave(); });
     return writer.take();
 }

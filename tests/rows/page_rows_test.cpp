@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pages/page_rows.h"
+#include "rows/page_rows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// The crawl against the test shop: list pages, detail pages, what ends it and what it skips.
+#include "shop/order_crawl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "shop/login.h"
+#include "support/collected_lines.h"
+#include "testshop/test_shop.h"
+
+namespace kavri {
+namespace {
+
+using test::ShopAnswer;
+using test::ShopOrder;
+using test::ShopRequest;
+using test::TestShop;
+using ::testing::ElementsAre;
+
+ShopOrder order(const std::string& number, const std::string& date) {
+    return {number, date, {{{"A-" + number, "Rad", "rot", "M", 1, 1, 0, 0, 0, "10,00 EUR"}}}};
+}
+
+class CrawlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shop.addAccount("anna", "richtig");
+        test::CollectedLines lines;
+        ASSERT_TRUE(login(client, lines.sink(), "anna", "richtig"));
+        shop.clearRequests();
+    }
+
+    // Crawls back to `untilYear`; returns its lines, and keeps its records and what it skipped.
+    std::string crawl(int64_t untilYear) {
+        test::CollectedLines lines;
+        records.clear();
+        OrderCrawl crawl(
+            client, worker, [this](const CsvFields& record) { records.push_back(ownedRecord(record)); }, lines.sink(),
+            untilYear, false);
+        summary = crawl.fetchOrders();
+        return lines.take();
+    }
+    std::string fetching(int page) const {
+        return "fetching " + shop.baseUrl() +
+               "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=" + std::to_string(page) + "\n";
+    }
+    std::vector<std::string> detailRequests() const {
+        std::vector<std::string> numbers;
+        for (const auto& request : shop.requestsTo("/CustomerInfoOrdersDetailTracking.action")) {
+            EXPECT_THAT(request.body, ::testing::EndsWith("&order.button.select=Anzeigen"));
+            numbers.push_back(test::decodeForm(request.body)["auftrag_nr"]);
+        }
+        return numbers;
+    }
+
+    PageWorker worker{KAVRI_PAGE_READER};  // forked before the shop starts its thread
+    TestShop shop;
+    Session client{shop.sessionOptions()};
+    std::vector<CsvRecord> records;
+    CrawlSummary summary;
+};
+
+TEST_F(CrawlTest, AFirstPageOfOlderOrdersStopsAtOnce) {
+    shop.setOrders({order("1", "20.12.24"), order("2", "02.11.24")});
+    EXPECT_EQ(crawl(2025), fetching(0) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_TRUE(detailRequests().empty());
+}
+
+TEST_F(CrawlTest, ReadsEveryRowOfTheStoppingPageAndNoPageAfterIt) {
+    shop.setOrders({order("10", "07.01.25"), order("11", "06.01.25"), order("12", "05.01.25"), order("13", "20.12.24"),
+                    order("14", "03.01.25"), order("15", "01.01.25"), order("16", "01.01.25")},
+                   4);
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 10\nOrder Nummer: 11\nOrder Nummer: 12\n" +
+                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_THAT(detailRequests(), ElementsAre("10", "11", "12"));
+
+    shop.clearRequests();
+    shop.setOrders(
+        {order("12", "05.01.25"), order("13", "20.12.24"), order("14", "03.01.25"), order("15", "01.01.25")});
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 12\nOrder Nummer: 14\nOrder Nummer: 15\n" +
+                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_THAT(detailRequests(), ElementsAre("12", "14", "15"));
+}
+
+TEST_F(CrawlTest, WithoutAnOlderOrderAllTwentyPagesAreRequested) {
+    shop.setOrders({order("1", "5.1.25"), order("2", "05.01.2025"), order("3", "31.02.25"), order("4", "02.02.25"),
+                    order("5", "01.02.25")},
+                   2);
+    std::string expected;
+    for (int page = 0; page < 20; ++page) {
+        expected += fetching(page);
+        if (page == 1) expected += "Order Nummer: 4\n";
+        if (page == 2) expected += "Order Nummer: 5\n";
+    }
+    EXPECT_EQ(crawl(2025), expected);
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 20u);
+    EXPECT_THAT(detailRequests(), ElementsAre("4", "5"));
+}
+
+TEST_F(CrawlTest, ALastPageStillInRangeSaysThatTheListWasCutOff) {
+    std::vector<ShopOrder> orders;
+    for (int i = 0; i < 21; ++i) orders.push_back(order(std::to_string(100 - i), "02.02.25"));
+    shop.setOrders(orders, 1);
+    const std::string out = crawl(2025);
+    EXPECT_THAT(out,
+                ::testing::EndsWith(fetching(19) + "Order Nummer: 81\n"
+                                                   "Bestellliste nach 20 Seiten abgeschnitten: ältere Bestellungen im "
+                                                   "Zeitraum fehlen möglicherweise.\n"));
+    EXPECT_EQ(detailRequests().size(), 20u);
+}
+
+TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
+    shop.setOrders({order("1", "02.02.25"), order("2", "01.02.25"), order("3", "31.12.24")}, 1);
+    int listCalls = 0;
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const ShopRequest& request) {
+        ++listCalls;
+        if (request.target.ends_with("=0")) return ShopAnswer::redirect(302, "gopher://nowhere/");
+        if (request.target.ends_with("=1")) {
+            ShopAnswer cut = ShopAnswer::page(test::orderListPage({order("2", "01.02.25"), order("9", "31.12.24")}, 1));
+            cut.breakOffAfter = cut.body.size() - 20;
+            return cut;
+        }
+        ShopAnswer error = ShopAnswer::page(test::orderListPage({order("3", "31.12.24")}, 2));
+        error.status = 500;
+        return error;
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) + fetching(1) + fetching(2) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(listCalls, 3);
+    EXPECT_TRUE(detailRequests().empty());
+    EXPECT_EQ(summary.skippedListPages, 2);
+    EXPECT_EQ(summary.skippedOrders, 0);
+}
+
+TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
+    // Each row's first cell holds every row below it: cheap to parse, quadratic to read.
+    std::string nested = "<div id=\"order_tracking_info\">";
+    for (int i = 0; i < 2000; ++i) nested += "<table><tr><td>" + std::string(40, 'x');
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const ShopRequest& request) {
+        if (!request.target.ends_with("=0")) return ShopAnswer::page(test::orderListPage({order("1", "31.12.24")}, 1));
+        return ShopAnswer::page(nested);
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) + "Bestellliste Seite 0 übersprungen: Seite ergibt zu viele Daten (mehr als " +
+                               std::to_string(pageOutputLimit(PageKind::OrderList, nested.size())) + " Bytes)\n" +
+                               fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(summary.skippedListPages, 1);
+}
+
+TEST_F(CrawlTest, AListPageFarLargerThanUsualIsReadWhole) {
+    // 3000 orders on one page, sixty times a real one: its rows stay far below their limit.
+    std::vector<ShopOrder> orders{order("new", "02.02.25")};
+    for (int i = 0; i < 3000; ++i) orders.push_back(order(std::to_string(100000 + i), "31.12.24"));
+    orders.push_back(order("last", "01.02.25"));
+    shop.setOrders(orders, orders.size());
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: new\nOrder Nummer: last\n01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_TRUE(summary.complete());
+}
+
+TEST_F(CrawlTest, OrdersThatFailOrWhoseRecordsWouldPassTheLimitAreSkippedAndCounted) {
+    // The number from the list goes into every record of the order: with a long one, the records
+    // of a page take far more than its rows.
+    const std::string longer(7000, '8');
+    std::vector<test::ShopArticle> articles(200, {"A", "Rad", "rot", "M", 1, 1, 0, 0, 0, "10,00 EUR"});
+    shop.setOrders({{std::string(1000, '7'), "03.02.25", {articles}},
+                    {longer, "02.02.25", {articles}},
+                    {"broken", "01.02.25", {articles}},
+                    {"old", "31.12.24", {}}});
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        ShopAnswer answer = ShopAnswer::page(test::orderDetailPage({number, "", {articles}}));
+        if (number == "broken") answer.breakOffAfter = 100;
+        return answer;
+    });
+    const std::string lines = crawl(2025);
+    const std::size_t limit =
+        pageOutputLimit(PageKind::OrderDetails, test::orderDetailPage({longer, "", {articles}}).size());
+    const std::string refused = "Auftrag " + shopText(longer) +
+                                " übersprungen: Seite ergibt zu viele Daten (mehr als " + std::to_string(limit) +
+                                " Bytes)\n";
+    EXPECT_NE(lines.find("\n" + refused + "Order Nummer: broken\n01.01.2025 erreicht. Stoppe.\n"), std::string::npos);
+    EXPECT_EQ(records.size(), 200u);
+    EXPECT_EQ(summary.skippedOrders, 2);
+    EXPECT_EQ(summary.skippedListPages, 0);
+}
+
+// A shop that ends the session: from the `from`-th request to `path` on, it sends every request
+// of the run to its login page.
+void endSessionAt(TestShop& shop, const std::string& method, const std::string& path, int from,
+                  std::function<ShopAnswer(const ShopRequest&)> before) {
+    auto calls = std::make_shared<int>(0);
+    shop.on(method, path, [=](const ShopRequest& request) {
+        if (++*calls >= from) return ShopAnswer::redirect(302, "/login.jsp");
+        return before(request);
+    });
+}
+
+TEST_F(CrawlTest, ASessionThatTheShopEndsIsNamedAndEndsTheCrawl) {
+    const std::vector<ShopOrder> orders = {order("1", "06.02.25"), order("2", "05.02.25"), order("3", "04.02.25"),
+                                           order("4", "03.02.25"), order("5", "02.02.25"), order("6", "01.02.25")};
+    shop.setOrders(orders, 3);
+    const auto details = [&](const ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        return ShopAnswer::page(test::orderDetailPage(order(number, "")));
+    };
+    endSessionAt(shop, "POST", "/CustomerInfoOrdersDetailTracking.action", 4, details);
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n" + fetching(1) +
+                               "Order Nummer: 4\n"
+                               "Sitzung beendet: Der Shop zeigt für Auftrag 4 wieder das Login-Formular; der Export "
+                               "fragt nichts mehr ab.\n");
+    EXPECT_THAT(detailRequests(), ElementsAre("1", "2", "3", "4"));
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_TRUE(summary.sessionLost);
+    EXPECT_EQ(summary.skippedOrders, 3);  // the one that met the login page, and the two after it
+    EXPECT_EQ(summary.skippedListPages, 0);
+
+    // A list page that comes back as the login form.
+    shop.clearRequests();
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", details);
+    endSessionAt(shop, "GET", "/CustomerInfoOrdersTracking.action", 2, [&](const ShopRequest&) {
+        return ShopAnswer::page(test::orderListPage({orders[0], orders[1], orders[2]}, 0));
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n" + fetching(1) +
+                               "Sitzung beendet: Der Shop zeigt für Seite 1 der Bestellliste wieder das "
+                               "Login-Formular; der Export fragt nichts mehr ab.\n");
+    EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
+    EXPECT_TRUE(summary.sessionLost);
+    EXPECT_EQ(summary.skippedListPages, 1);
+    EXPECT_EQ(summary.skippedOrders, 0);
+}
+
+}  // namespace
+}  // namespace kavri
