@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "page_worker/refusal.h"
+
 namespace kavri {
 
 struct PageWorkerLimits {
@@ -31,26 +33,6 @@ struct PageWorkerLimits {
     // The backstop for a worker that stops making progress: no CPU time used and no byte moved for
     // this long, well beyond the 30 s that a request may take.
     std::chrono::milliseconds stallTime{60'000};
-};
-
-// Why a page was not read, as a value; what its line says is the caller's business.
-struct Refusal {
-    enum class Code : std::uint8_t {
-        TooMuchTime,    // value: the CPU time allowed, in milliseconds
-        TooMuchMemory,  // value: the address space allowed, in bytes
-        TooMuchOutput,  // value: the reply limit, in bytes
-        Crashed,        // value: the signal that ended the worker
-        Ended,          // value: the worker's exit status
-        BadReply,       // the reply broke the protocol
-        Stalled,        // value: the backstop, in milliseconds
-        NoWorker,       // value: the error number; 0 when the spawner has gone
-        NotReady,       // a fresh worker did not say that it was ready
-        PageTooLarge,   // value: the page's size, in bytes
-    };
-    Code code;
-    std::uint64_t value = 0;
-
-    bool operator==(const Refusal&) const = default;
 };
 
 struct WorkerReply {

@@ -37,7 +37,7 @@ CrawlSummary OrderCrawl::fetchOrders() {
         const auto rows = reply.refusal ? std::nullopt : EncodedRows<ListRow>::check(reply.payload);
         if (!rows) {
             lines_("Bestellliste Seite " + std::to_string(page) +
-                   " übersprungen: " + refusalText(reply.refusal.value_or(Refusal{Refusal::Code::BadReply})));
+                   " übersprungen: " + refusalText(reply.refusal.value_or(Refusal::badReply())));
             ++summary_.skippedListPages;
             continue;
         }
@@ -46,7 +46,7 @@ CrawlSummary OrderCrawl::fetchOrders() {
             anyInRange = true;
             fetchOrderDetails(order);
         });
-        writeOrderBeingRead();
+        writeRecordsFromWorker();
         if (summary_.sessionLost) return summary_;
         if (stop) {
             lines_(startDateLabel(untilYear_) + " erreicht. Stoppe.");
@@ -67,11 +67,11 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
     }
     // A page whose rows may be large is written before the next page is fetched: the export would
     // otherwise hold both at once.
-    if (reading_ && reading_->limit > kOverlappedRows) writeOrderBeingRead();
+    if (reading_ && reading_->limit > kOverlappedRows) writeRecordsFromWorker();
     Response response =
         client_.postForm(client_.baseUrl() + kOrderDetailPath,
                          encodeForm({{"auftrag_nr", std::string(order.nr)}, {"order.button.select", "Anzeigen"}}));
-    writeOrderBeingRead();
+    writeRecordsFromWorker();
     lines_("Order Nummer: " + shopText(order.nr));
     if (!response || !response.bodyError.empty() || lostSession(response, "Auftrag " + shopText(order.nr))) {
         ++summary_.skippedOrders;
@@ -82,7 +82,7 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
     reading_ = Reading{order, limit};
 }
 
-void OrderCrawl::writeOrderBeingRead() {
+void OrderCrawl::writeRecordsFromWorker() {
     if (!reading_) return;
     const Reading reading = *std::exchange(reading_, std::nullopt);
     const WorkerReply reply = worker_.receive();
@@ -99,9 +99,9 @@ void OrderCrawl::writeOrderBeingRead() {
                 orderRecords(*rows, reading.order, openOnly_, records_);
                 return;
             }
-            refusal = Refusal{Refusal::Code::TooMuchOutput, reading.limit};
+            refusal = Refusal::tooMuchOutput(reading.limit);
         } else {
-            refusal = Refusal{Refusal::Code::BadReply};
+            refusal = Refusal::badReply();
         }
     }
     lines_("Auftrag " + shopText(reading.order.nr) + " übersprungen: " + refusalText(*refusal));

@@ -50,7 +50,7 @@ private:
     // Announces the order and asks for its detail page, once the order before it is written.
     void fetchOrderDetails(const ListedOrder& order);
     // Writes the records of the order whose page the worker reads, or names why it was refused.
-    void writeOrderBeingRead();
+    void writeRecordsFromWorker();
     void tellFilterRefused(const WorkerReply& reply);
     // Whether `response` shows that the shop has ended the session; says so once. `where` names the page.
     bool lostSession(const Response& response, const std::string& where);

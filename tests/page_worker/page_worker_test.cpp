@@ -26,6 +26,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Code = Refusal::Code;
+using namespace std::chrono_literals;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -145,7 +146,7 @@ TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
 TEST(PageWorker, AReaderThatCannotBeOpenedIsNamedAndEveryPageRefused) {
     PageWorker worker("/nonexistent/kavri-page-reader");
     EXPECT_EQ(worker.startError(), "open /nonexistent/kavri-page-reader: No such file or directory");
-    EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal, (Refusal{Code::NoWorker, 0}));
+    EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal, (Refusal::noWorker(0)));
 }
 
 TEST(PageWorker, AReaderThatCannotRunOrSaysNothingIsKnownAtOnce) {
@@ -166,14 +167,14 @@ TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
         std::optional<Refusal> refusal;  // nothing: any end of a worker that died (AddressSanitizer's)
     };
     const Case cases[] = {
-        {"hang", Refusal{Code::TooMuchTime, 1000}},
-        {"crash", Refusal{Code::Crashed, SIGILL}},
+        {"hang", Refusal::tooMuchTime(1000ms)},
+        {"crash", Refusal::crashed(SIGILL)},
         // AddressSanitizer reports the failed allocation itself and dies on the way.
-        {"memory", kAddressSanitizer ? std::nullopt : std::optional(Refusal{Code::TooMuchMemory, 32u << 20})},
-        {"lying length", Refusal{Code::BadReply}},
-        {"wrong type", Refusal{Code::BadReply}},
-        {"too much", Refusal{Code::TooMuchOutput, kLimit}},
-        {"wait", Refusal{Code::Stalled, 500}},
+        {"memory", kAddressSanitizer ? std::nullopt : std::optional(Refusal::tooMuchMemory(32u << 20))},
+        {"lying length", Refusal::badReply()},
+        {"wrong type", Refusal::badReply()},
+        {"too much", Refusal::tooMuchOutput(kLimit)},
+        {"wait", Refusal::stalled(500ms)},
     };
     const std::size_t descriptorsBefore = openDescriptors();
     {
@@ -222,8 +223,8 @@ TEST(PageWorker, CountsTheWorkersOwnTimeNotTheWait) {
     EXPECT_EQ(patient.read(kList, "busy", kLimit).refusal, std::nullopt);
 
     // What the limits stop.
-    EXPECT_EQ(worker.read(kList, "hang", kLimit).refusal, (Refusal{Code::TooMuchTime, 300}));
-    EXPECT_EQ(worker.read(kList, "wait", kLimit).refusal, (Refusal{Code::Stalled, 200}));
+    EXPECT_EQ(worker.read(kList, "hang", kLimit).refusal, (Refusal::tooMuchTime(300ms)));
+    EXPECT_EQ(worker.read(kList, "wait", kLimit).refusal, (Refusal::stalled(200ms)));
 }
 
 TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
@@ -243,7 +244,7 @@ TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
     pid_t reading = -1;
     waitUntil([&] { return (reading = workerPid()) > 0 && stateAndUserTicks(reading).second >= 10; });
     kill(reading, SIGKILL);
-    EXPECT_EQ(worker.receive().refusal, (Refusal{Code::Crashed, SIGKILL}));
+    EXPECT_EQ(worker.receive().refusal, (Refusal::crashed(SIGKILL)));
     expectListPageRead(worker, "after the reading worker was killed");
 }
 
@@ -260,7 +261,7 @@ TEST(PageWorker, AStoppedExportLeavesNoPageBurningTheMachine) {
         waitUntil([] { return workerPid() > 0 && stateAndUserTicks(workerPid()).second >= 10; });
         raise(SIGSTOP);
         const WorkerReply reply = worker.receive();
-        const Refusal refusal = reply.refusal.value_or(Refusal{Code::BadReply, 0});
+        const Refusal refusal = reply.refusal.value_or(Refusal::badReply());
         _exit(write(report[1], &refusal, sizeof refusal) == sizeof refusal ? 0 : 1);
     }
     close(report[1]);
@@ -277,11 +278,11 @@ TEST(PageWorker, AStoppedExportLeavesNoPageBurningTheMachine) {
     EXPECT_LE(ticks, 3 * sysconf(_SC_CLK_TCK));
 
     kill(exporter, SIGCONT);
-    Refusal refusal{Code::BadReply, 0};
+    Refusal refusal = Refusal::badReply();
     EXPECT_EQ(read(report[0], &refusal, sizeof refusal), static_cast<ssize_t>(sizeof refusal));
     close(report[0]);
     waitpid(exporter, &status, 0);
-    EXPECT_EQ(refusal, (Refusal{Code::TooMuchTime, 500}));
+    EXPECT_EQ(refusal, (Refusal::tooMuchTime(500ms)));
 }
 
 TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
@@ -310,11 +311,11 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
     const Case cases[] = {
         // The allowance grows with the page: 2 s, and 0.5 s for each MiB.
         {"nesting that takes the tree builder minutes", nesting,
-         Refusal{Code::TooMuchTime, 2000 + 500 * (nesting.size() >> 10) / 1024}, 0},
+         Refusal::tooMuchTime(std::chrono::milliseconds(2000 + 500 * (nesting.size() >> 10) / 1024)), 0},
         {"rows that multiply", rowsThatMultiply,
-         Refusal{Code::TooMuchOutput, pageOutputLimit(PageKind::OrderDetails, rowsThatMultiply.size())}, 0},
+         Refusal::tooMuchOutput(pageOutputLimit(PageKind::OrderDetails, rowsThatMultiply.size())), 0},
         {"cells beyond the memory limit", "<table>" + repeat("<tr><td>1</td><td>2,50</td></tr>", 8'000'000),
-         Refusal{Code::TooMuchMemory, 64u << 20}, 0},
+         Refusal::tooMuchMemory(64u << 20), 0},
         {"a detail page of 5000 positions, within the standard limits", largeHonestPage, std::nullopt, 5000,
          PageWorkerLimits{}.memoryBytes},
     };
@@ -358,7 +359,7 @@ TEST(PageWorker, IsAFreshProgramLockedDownBeforeItReadsAPage) {
     EXPECT_THAT(limits, HasSubstr("Max core file size        0                    0"));
     EXPECT_THAT(limits, HasSubstr("Max open files            0                    0"));
 
-    EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal, (Refusal{Code::Crashed, SIGSYS}));
+    EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal, (Refusal::crashed(SIGSYS)));
 }
 
 TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
