@@ -24,8 +24,8 @@ Io Watch::until(int fd, short events) {
         const auto stallLeft = stallTime_ - (now - lastProgress_);
         if (stallLeft.count() < 0) return Io::Stalled;
         // CPU time never runs faster than the wall clock, so waiting what is left of it misses nothing.
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(cpuLeft, stallLeft)) +
-                          std::chrono::milliseconds(1);
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min(cpuLeft, stallLeft)) + std::chrono::milliseconds(1);
         std::array<pollfd, 2> watched{pollfd{fd, events, 0}, pollfd{wake_, POLLIN, 0}};
         const int ready =
             ::poll(watched.data(), watched.size(), static_cast<int>(std::min<std::int64_t>(wait.count(), 60'000)));

@@ -273,7 +273,9 @@ std::vector<std::string> filesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-class ExportThatFails : public ::testing::Test {
+// Runs in a child process of their own, each against a shop made for it: what signals, a file-size
+// limit, hostile shop texts and large pages do to a whole run.
+class ExportInAChild : public ::testing::Test {
 protected:
     void startShop(ExportInChild& child, test::TestShop& shop) {
         shop.addAccount("anna", "secret");
@@ -306,7 +308,7 @@ protected:
     const std::string name = "kavri-orders-2026-12-31-alle.csv";
 };
 
-TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
+TEST_F(ExportInAChild, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
     // Ctrl+C, Ctrl+\, a stop, and a terminal that is closed.
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         test::writeFile(name, "this morning's rows\n");
@@ -323,7 +325,7 @@ TEST_F(ExportThatFails, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
     }
 }
 
-TEST_F(ExportThatFails, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
+TEST_F(ExportInAChild, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
     // The terminal's reader goes away; with SIGPIPE ignored, as some launchers leave it, the write's
     // EPIPE must end the run all the same.
     for (const bool ignored : {false, true}) {
@@ -341,7 +343,7 @@ TEST_F(ExportThatFails, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
     }
 }
 
-TEST_F(ExportThatFails, ASignalThatComesBeforeTheRunHasItsFileLeavesNothingEither) {
+TEST_F(ExportInAChild, ASignalThatComesBeforeTheRunHasItsFileLeavesNothingEither) {
     // The signal is already there when the run starts; it is taken before the file is made, or
     // with the file and its guard as one step.
     test::writeFile(name, "this morning's rows\n");
@@ -364,7 +366,7 @@ TEST_F(ExportThatFails, ASignalThatComesBeforeTheRunHasItsFileLeavesNothingEithe
                                                    name + " bleibt unverändert.\n"));
 }
 
-TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
+TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
     // A file system with room for 2048 bytes, as far as this run can tell: a file-size limit, whose
     // signal would end the program without a word if the program did not ignore it.
     const auto smallDisk = [] {
@@ -395,7 +397,7 @@ TEST_F(ExportThatFails, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
     }
 }
 
-TEST_F(ExportThatFails, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
+TEST_F(ExportInAChild, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
     // An order number that would retitle the terminal, write its clipboard and forge a line.
     const std::string hostile =
         "A-1\x1b]0;pwned\x07\x1b]52;c;ZXZpbA==\x07\x7f\nLogin fehlgeschlagen\xc2\x9b"
@@ -413,7 +415,7 @@ TEST_F(ExportThatFails, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
     EXPECT_THAT(test::readFile(name), ::testing::HasSubstr("\n\"" + hostile + "\";02.01.25;1;Rad;"));
 }
 
-TEST_F(ExportThatFails, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
+TEST_F(ExportInAChild, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
     // Twelve position tables nested in each other, 1000 rows of ten empty cells each: 1.2 MB that
     // give 78 000 empty records, and 66 more for the rows that hold a nested table. The run holds
     // the page, the bytes of its rows (which its limit counts) and one record at a time.
