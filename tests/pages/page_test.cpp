@@ -21,6 +21,20 @@ std::vector<std::string> texts(const std::vector<const PageNode*>& nodes) {
     return out;
 }
 
+// A page and the texts of its cells, in document order.
+struct CellCase {
+    const char* name;
+    std::string html;
+    std::vector<std::string> cells;
+};
+
+void expectCells(const std::vector<CellCase>& cases) {
+    for (const CellCase& c : cases) {
+        const Page page = parsed(c.html);
+        EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.name;
+    }
+}
+
 TEST(PageText, JoinsEveryTextNodeButComments) {
     const Page page = parsed(
         "<table><tr><td> a<!-- hidden --><b>b</b>\r\nc\rd<script>if (x<y) go();</script><style>p{}</style>"
@@ -120,12 +134,7 @@ TEST(PageQueries, AnAncestorAboveTheStartCounts) {
 
 TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
     using namespace std::string_literals;
-    struct Case {
-        const char* name;
-        std::string html;
-        std::vector<std::string> cells;
-    };
-    const Case cases[] = {
+    expectCells({
         {"markup and references stay as written",
          "<table><tr><td>a<noscript><b>x</b> &amp; y</noscript>b</td>",
          {"a<b>x</b> &amp; yb"}},
@@ -153,32 +162,19 @@ TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
         {"one after another",
          "<table><tr><td><noscript><i>1</i></noscript>-<noscript><i>2</i></noscript></td>",
          {"<i>1</i>-<i>2</i>"}},
-    };
-    for (const Case& c : cases) {
-        const Page page = parsed(c.html);
-        EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.name;
-    }
+    });
 }
 
 // Where the parser follows the living standard, newer than older parsers and parts of the html5lib
 // tests: an update of the parser that moves any of these shows here.
 TEST(PageText, FollowsTheLivingStandardWhereItIsNewer) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::vector<std::string> cells;
-    };
-    const Case cases[] = {
+    expectCells({
         {"a select keeps the elements inside it, so a noscript in it is raw text",
          "<table><tr><td><select><noscript><option>o</option></noscript></select></td>",
          {"<option>o</option>"}},
         {"a select keeps a table cell's markup", "<table><tr><td><select><b>x</b><option>o</select>y</td>", {"xoy"}},
         {"a processing instruction is no text", "<table><tr><td>a<?php echo 1; ?>b</td></tr></table>", {"ab"}},
-    };
-    for (const Case& c : cases) {
-        const Page page = parsed(c.html);
-        EXPECT_EQ(texts(Page::descendants(page.document(), Tag::Td)), c.cells) << c.name;
-    }
+    });
 }
 
 // A page cut off in transit ends anywhere: in a tag, a comment, an attribute value, a character
