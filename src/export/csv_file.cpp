@@ -31,6 +31,18 @@ std::string hiddenName(const std::string& name, const std::string& suffix) {
     return name.substr(0, start) + "." + name.substr(start) + "." + suffix;
 }
 
+// A fresh hidden name ".<name>.XXXXXX" that `take` could make (it gives false with errno set
+// when not); a name that exists already is tried anew. Nothing when none could be made.
+template <typename Take>
+std::optional<std::string> takeHiddenName(const std::string& name, Take take) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = hiddenName(name, randomSuffix());
+        if (take(hidden)) return hidden;
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
 std::string folderOf(const std::string& name) {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -81,19 +93,16 @@ CsvFile::CsvFile(std::string name, Creation creation) : name_(std::move(name)), 
         // A file system without unnamed files; where the folder itself is the trouble, the named
         // file fails as well, and its reason is the one the dealer can act on.
     }
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string temporary = hiddenName(name_, randomSuffix());
-        // O_EXCL never follows a symbolic link; a name that exists already is tried anew.
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            file_ = UniqueFd(fd);
-            temporaryName_ = std::move(temporary);
-            return;
-        }
-        if (errno != EEXIST) break;
+    // O_EXCL never follows a symbolic link.
+    const auto created = takeHiddenName(name_, [&](const std::string& hidden) {
+        file_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        return file_.isOpen();
+    });
+    if (created) {
+        temporaryName_ = *created;
+    } else {
+        error_ = "open " + name_ + ": " + std::strerror(errno);
     }
-    error_ = "open " + name_ + ": " + std::strerror(errno);
 }
 
 CsvFile::~CsvFile() {
@@ -128,12 +137,9 @@ bool CsvFile::moveTo(const std::string& target, bool overwrite) {
     if (temporaryName_.empty()) {
         if (!overwrite) return linkUnnamedTo(target);
         // No link replaces a name: the file gets a hidden one first, and that is renamed over.
-        for (int attempt = 0; attempt < 100 && temporaryName_.empty(); ++attempt) {
-            std::string hidden = hiddenName(name_, randomSuffix());
-            if (linkUnnamedTo(hidden)) temporaryName_ = std::move(hidden);
-            if (temporaryName_.empty() && errno != EEXIST) return false;
-        }
-        if (temporaryName_.empty()) return false;
+        const auto linked = takeHiddenName(name_, [this](const std::string& hidden) { return linkUnnamedTo(hidden); });
+        if (!linked) return false;
+        temporaryName_ = *linked;
     }
     const char* from = temporaryName_.c_str();
     const char* to = target.c_str();

@@ -72,8 +72,9 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
         client_.postForm(client_.baseUrl() + kOrderDetailPath,
                          encodeForm({{"auftrag_nr", std::string(order.nr)}, {"order.button.select", "Anzeigen"}}));
     writeRecordsFromWorker();
-    lines_("Order Nummer: " + shopText(order.nr));
-    if (!response || !response.bodyError.empty() || lostSession(response, "Auftrag " + shopText(order.nr))) {
+    const std::string number = shopText(order.nr);
+    lines_("Order Nummer: " + number);
+    if (!response || !response.bodyError.empty() || lostSession(response, "Auftrag " + number)) {
         ++summary_.skippedOrders;
         return;
     }
