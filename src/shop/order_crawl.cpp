@@ -7,6 +7,18 @@
 
 namespace kavri {
 
+namespace {
+
+// A page the shop answers with an error status and that gives no rows is its error page (a shop
+// in maintenance answers every page so), not an empty list or an order without positions.
+bool isErrorStatus(long status) { return status < 200 || status > 299; }
+
+std::string errorPageText(long status) {
+    return "Der Shop antwortet mit einer Fehlerseite (Status " + std::to_string(status) + ")";
+}
+
+}  // namespace
+
 OrderCrawl::OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, int64_t untilYear,
                        bool openOnly)
     : client_(client),
@@ -21,6 +33,14 @@ CrawlSummary OrderCrawl::fetchOrders() {
         const std::string targetUrl = client_.baseUrl() + kOrderListPath + std::to_string(page);
         lines_("fetching " + targetUrl);
         Response response = client_.get(targetUrl);
+        const auto skipPage = [&](const std::string& reason) {
+            lines_("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + reason);
+            ++summary_.skippedListPages;
+        };
+        if (response.bodyTooLarge) {
+            skipPage(tooLargeText());
+            continue;
+        }
         // A page that broke off counts as one that could not be fetched: no orders, no stop.
         if (!response || !response.bodyError.empty()) {
             ++summary_.skippedListPages;
@@ -30,15 +50,18 @@ CrawlSummary OrderCrawl::fetchOrders() {
             ++summary_.skippedListPages;
             return summary_;
         }
+        const long status = response.status;
         const std::size_t limit = pageOutputLimit(PageKind::OrderList, response.body.size());
         const WorkerReply reply =
             worker_.read(static_cast<std::uint8_t>(PageKind::OrderList), std::move(response.body), limit);
         tellFilterRefused(reply);
         const auto rows = reply.refusal ? std::nullopt : EncodedRows<ListRow>::check(reply.payload);
         if (!rows) {
-            lines_("Bestellliste Seite " + std::to_string(page) +
-                   " übersprungen: " + refusalText(reply.refusal.value_or(Refusal::badReply())));
-            ++summary_.skippedListPages;
+            skipPage(refusalText(reply.refusal.value_or(Refusal::badReply())));
+            continue;
+        }
+        if (rows->size() == 0 && isErrorStatus(status)) {
+            skipPage(errorPageText(status));
             continue;
         }
         bool anyInRange = false;
@@ -74,13 +97,17 @@ void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
     writeRecordsFromWorker();
     const std::string number = shopText(order.nr);
     lines_("Order Nummer: " + number);
+    if (response.bodyTooLarge) {
+        skipOrder(order, tooLargeText());
+        return;
+    }
     if (!response || !response.bodyError.empty() || lostSession(response, "Auftrag " + number)) {
         ++summary_.skippedOrders;
         return;
     }
     const std::size_t limit = pageOutputLimit(PageKind::OrderDetails, response.body.size());
     worker_.send(static_cast<std::uint8_t>(PageKind::OrderDetails), std::move(response.body), limit);
-    reading_ = Reading{order, limit};
+    reading_ = Reading{order, limit, response.status};
 }
 
 void OrderCrawl::writeRecordsFromWorker() {
@@ -93,6 +120,10 @@ void OrderCrawl::writeRecordsFromWorker() {
         if (const auto rows = EncodedRows<ArticleRow>::check(reply.payload)) {
             // The number and date from the list go into every record: the page's limit holds for the
             // file as well, before anything of the order is written.
+            if (rows->size() == 0 && isErrorStatus(reading.status)) {
+                skipOrder(reading.order, errorPageText(reading.status));
+                return;
+            }
             std::size_t bytes = 0;
             orderRecords(*rows, reading.order, openOnly_,
                          [&](const CsvFields& record) { bytes += csvRecordSize(record); });
@@ -105,8 +136,16 @@ void OrderCrawl::writeRecordsFromWorker() {
             refusal = Refusal::badReply();
         }
     }
-    lines_("Auftrag " + shopText(reading.order.nr) + " übersprungen: " + refusalText(*refusal));
+    skipOrder(reading.order, refusalText(*refusal));
+}
+
+void OrderCrawl::skipOrder(const ListedOrder& order, const std::string& reason) {
+    lines_("Auftrag " + shopText(order.nr) + " übersprungen: " + reason);
     ++summary_.skippedOrders;
+}
+
+std::string OrderCrawl::tooLargeText() const {
+    return "Seite zu groß (mehr als " + std::to_string(client_.maxBodyBytes()) + " Bytes)";
 }
 
 void OrderCrawl::tellFilterRefused(const WorkerReply& reply) {

@@ -39,7 +39,9 @@ public:
     // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
     // The worker reads one order's detail page while the next one's is being fetched; lines,
     // requests and records keep the order of the orders. A page that cannot be fetched is skipped
-    // in silence, one that the worker refuses is named in one line; both are counted. When the last
+    // in silence; one larger than the session takes, one that the worker refuses, and one that the
+    // shop answers with an error status and that gives no rows are named in one line; all are
+    // counted. An error status on a page that does give rows is read as any other. When the last
     // page still lists orders in range and none older, a line says that the list was cut off.
     // A page that comes back as the shop's login form means the shop has ended the session: one
     // line says so, that page and the orders of its list page not yet asked for count as skipped,
@@ -51,6 +53,8 @@ private:
     void fetchOrderDetails(const ListedOrder& order);
     // Writes the records of the order whose page the worker reads, or names why it was refused.
     void writeRecordsFromWorker();
+    void skipOrder(const ListedOrder& order, const std::string& reason);
+    [[nodiscard]] std::string tooLargeText() const;
     void tellFilterRefused(const WorkerReply& reply);
     // Whether `response` shows that the shop has ended the session; says so once. `where` names the page.
     bool lostSession(const Response& response, const std::string& where);
@@ -65,6 +69,7 @@ private:
     struct Reading {
         ListedOrder order;
         std::size_t limit;  // the page's output limit
+        long status;        // the shop's answer
     };
     std::optional<Reading> reading_;
     CrawlSummary summary_;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/ascii.h"
+#include "common/console.h"
 #include "common/files.h"
 #include "common/version.h"
 #include "shop/redirect.h"
@@ -306,7 +307,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
     Headers hopHeaders = headers;
     const auto failure = [&](const std::string& cause) {
         Response response;
-        response.error = verb + " \"" + url + "\": " + cause;
+        response.error = verb + " \"" + shopText(url) + "\": " + cause;
         return response;
     };
     if (!setupError.empty()) return failure(setupError);
@@ -319,7 +320,8 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
             Response response;
             response.status = exchange.status;
             response.body = std::move(exchange.body);
-            if (code != CURLE_OK) response.bodyError = verb + " \"" + url + "\": " + describe(code);
+            if (code != CURLE_OK) response.bodyError = verb + " \"" + shopText(url) + "\": " + describe(code);
+            response.bodyTooLarge = exchange.bodyTooLarge;
             return response;
         }
         if (redirects == kMaxRedirects) return failure("stopped after " + std::to_string(kMaxRedirects) + " redirects");
@@ -343,6 +345,8 @@ Session::Session(SessionOptions options) {
 Session::~Session() = default;
 
 const std::string& Session::baseUrl() const { return impl_->options.baseUrl; }
+
+std::size_t Session::maxBodyBytes() const { return impl_->options.maxBodyBytes; }
 
 std::string Session::defaultUserAgent() { return std::string("kavri-orders/") + kVersion; }
 

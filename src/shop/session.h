@@ -31,6 +31,7 @@ struct Response {
     std::string body;
     std::string error;
     std::string bodyError;
+    bool bodyTooLarge = false;  // the body broke off at the session's maxBodyBytes
 
     explicit operator bool() const { return error.empty(); }
 };
@@ -46,6 +47,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     [[nodiscard]] const std::string& baseUrl() const;
+    [[nodiscard]] std::size_t maxBodyBytes() const;
 
     // Requests follow redirects and carry the jar's cookies. `headers` are the caller's own; a
     // "User-Agent" among them replaces the default one for the whole call.

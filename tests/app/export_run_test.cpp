@@ -179,6 +179,60 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
     EXPECT_EQ(details, 2);
 }
 
+TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
+    shop.setOrders(smallHistory(), 2);
+    const std::string name = "kavri-orders-2026-12-31-alle.csv";
+    const std::string beside = "kavri-orders-2026-12-31-alle-unvollstaendig.csv";
+    const auto maintenance = [] {
+        test::ShopAnswer answer = test::ShopAnswer::page("<html><body><h1>Wartungsarbeiten</h1></body></html>");
+        answer.status = 503;
+        return answer;
+    };
+    struct Case {
+        const char* what;
+        int listPagesFrom;  // the first list page, and detail page, that the shop answers with maintenance
+        int detailsFrom;
+        std::string read;  // what the file beside holds
+        std::string lastLine;
+    };
+    std::string firstTwo = kHeaderLine;
+    std::istringstream rows(expectedFile(kListTypeAll));
+    for (std::string row; std::getline(rows, row);) {
+        if (row.starts_with("A-1001;")) firstTwo += row + "\n";
+    }
+    const Case cases[] = {
+        {"every list page", 0, 99, kHeaderLine, "20 Seiten der Bestellliste übersprungen"},
+        {"detail pages from the second on", 99, 2, firstTwo, "2 Aufträge übersprungen"},
+    };
+    for (const Case& c : cases) {
+        int listed = 0;
+        int details = 0;
+        shop.setOrders(smallHistory(), 2);
+        shop.on("GET", "/CustomerInfoOrdersTracking.action", [&, c](const test::ShopRequest& request) {
+            if (listed++ >= c.listPagesFrom) return maintenance();
+            const int page = request.target.back() - '0';
+            const auto orders = smallHistory();
+            return test::ShopAnswer::page(test::orderListPage(
+                {orders.begin() + 2 * page, orders.begin() + std::min<int>(2 * page + 2, orders.size())}, page));
+        });
+        shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&, c](const test::ShopRequest& request) {
+            if (++details >= c.detailsFrom) return maintenance();
+            const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+            const auto orders = smallHistory();
+            return test::ShopAnswer::page(test::orderDetailPage(
+                *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
+        });
+        test::writeFile(name, "this morning's rows\n");
+        const std::string out = run("anna", "secret", kListTypeAll);
+        EXPECT_THAT(out, ::testing::EndsWith("Die bisherige Datei " + name + " bleibt unverändert.\nAchtung: " +
+                                             c.lastLine + " – die CSV-Datei " + beside + " ist unvollständig.\n"))
+            << c.what;
+        EXPECT_EQ(test::readFile(name), "this morning's rows\n") << c.what;
+        EXPECT_EQ(test::readFile(beside), c.read) << c.what;
+        std::filesystem::remove(beside);
+    }
+}
+
 long peakMemoryKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -135,5 +135,23 @@ TEST_F(LoginTest, EachFailureEndsTheLoginWithItsOwnLine) {
     }
 }
 
+TEST_F(LoginTest, AShopAddressInALineIsCutLikeEveryShopText) {
+    const std::string path(20000, 'a');
+    // The login's own redirect goes to the session check, so the POST meets it first.
+    for (const std::string& location : {"http://127.0.0.1/" + path, "https://[" + path + "/"}) {
+        TestShop fresh;
+        fresh.addAccount("anna", "richtig");
+        fresh.on("GET", "/ItemListStart.action",
+                 [&](const ShopRequest&) { return ShopAnswer::redirect(302, location); });
+        Session client(fresh.sessionOptions());
+        test::CollectedLines lines;
+        EXPECT_FALSE(login(client, lines.sink(), "anna", "richtig"));
+        ASSERT_EQ(lines.lines().size(), 2u);
+        EXPECT_THAT(lines.lines()[1], StartsWith("Login Fehler: Post \"" + fresh.baseUrl()));
+        EXPECT_THAT(lines.lines()[1], ::testing::MatchesRegex(".*… \\(gekürzt, [0-9]+ Bytes\\)\"?"));
+        EXPECT_LT(lines.lines()[1].size(), 400u) << lines.lines()[1].substr(0, 400);
+    }
+}
+
 }  // namespace
 }  // namespace kavri

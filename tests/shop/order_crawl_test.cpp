@@ -134,6 +134,80 @@ TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
     EXPECT_EQ(summary.skippedOrders, 0);
 }
 
+ShopAnswer maintenancePage() {
+    ShopAnswer answer = ShopAnswer::page("<html><body><h1>Wartungsarbeiten</h1><p>Bitte später.</p></body></html>");
+    answer.status = 503;
+    return answer;
+}
+
+TEST_F(CrawlTest, AShopInMaintenanceHasEveryListPageNamedAndCounted) {
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [](const ShopRequest&) { return maintenancePage(); });
+    std::string expected;
+    for (int page = 0; page < 20; ++page) {
+        expected += fetching(page) + "Bestellliste Seite " + std::to_string(page) +
+                    " übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)\n";
+    }
+    EXPECT_EQ(crawl(2025), expected);
+    EXPECT_EQ(summary.skippedListPages, 20);
+    EXPECT_FALSE(summary.complete());
+}
+
+TEST_F(CrawlTest, ErrorPagesWithoutRowsAreNotReadThoseWithRowsAre) {
+    const std::vector<ShopOrder> orders = {order("1", "06.02.25"), order("2", "05.02.25"), order("3", "04.02.25"),
+                                           order("4", "03.02.25"), order("5", "31.12.24")};
+    shop.setOrders(orders);
+    // The first order's page comes with status 500 and its tables, the second is an order without
+    // positions, and from the third on the shop has gone into maintenance.
+    int details = 0;
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        if (++details >= 3) return maintenancePage();
+        ShopAnswer answer = ShopAnswer::page(test::orderDetailPage(details == 1 ? order(number, "") : ShopOrder{}));
+        answer.status = details == 1 ? 500 : 200;
+        return answer;
+    });
+    EXPECT_EQ(crawl(2025), fetching(0) +
+                               "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n"
+                               "Auftrag 3 übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)\n"
+                               "Order Nummer: 4\n"
+                               "Auftrag 4 übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)\n"
+                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(summary.skippedOrders, 2);
+    EXPECT_EQ(summary.skippedListPages, 0);
+}
+
+TEST_F(CrawlTest, APageLargerThanTheSessionTakesIsNamed) {
+    SessionOptions small = shop.sessionOptions();
+    small.maxBodyBytes = 64u << 10;
+    Session smallClient(small);
+    test::CollectedLines loginLines;
+    ASSERT_TRUE(login(smallClient, loginLines.sink(), "anna", "richtig"));
+    const std::string padding(small.maxBodyBytes, ' ');
+    shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const ShopRequest& request) {
+        const std::vector<ShopOrder> page = {order("big", "03.02.25"), order("fits", "02.02.25"),
+                                             order("old", "31.12.24")};
+        if (request.target.ends_with("=0")) return ShopAnswer::page(test::orderListPage(page, 0) + padding);
+        return ShopAnswer::page(test::orderListPage(page, 1));
+    });
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const ShopRequest& request) {
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        return ShopAnswer::page(test::orderDetailPage(order(number, "")) + (number == "big" ? padding : ""));
+    });
+    test::CollectedLines lines;
+    OrderCrawl crawl(
+        smallClient, worker, [this](const CsvFields& record) { records.push_back(ownedRecord(record)); }, lines.sink(),
+        2025, false);
+    summary = crawl.fetchOrders();
+    const std::string tooLarge = " übersprungen: Seite zu groß (mehr als 65536 Bytes)\n";
+    EXPECT_EQ(lines.take(), fetching(0) + "Bestellliste Seite 0" + tooLarge + fetching(1) +
+                                "Order Nummer: big\nAuftrag big" + tooLarge +
+                                "Order Nummer: fits\n01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(summary.skippedListPages, 1);
+    EXPECT_EQ(summary.skippedOrders, 1);
+}
+
 TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
     // Each row's first cell holds every row below it: cheap to parse, quadratic to read.
     std::string nested = "<div id=\"order_tracking_info\">";
