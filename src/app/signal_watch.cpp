@@ -66,6 +66,8 @@ void SignalWatch::HeldBack::endRunWith(std::string hiddenFile, std::string line)
     watch_->line_ = std::move(line);
     // A signal that came while the window closed after a confirm: the user meant the run as well.
     if (watch_->windowSignal_ != 0) watch_->actHeld(watch_->windowSignal_);
+    // One that came since and that the watching thread has not taken yet: the run must not begin.
+    watch_->takeWaiting();
 }
 
 void SignalWatch::HeldBack::runDone() {
@@ -81,16 +83,18 @@ void SignalWatch::watch() {
         pollfd watched[2] = {{signalFd_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
         if (::poll(watched, std::size(watched), -1) < 0 && errno != EINTR) return;
         if (watched[1].revents != 0) return;
-        signalfd_siginfo info{};
-        while (::read(signalFd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            act(static_cast<int>(info.ssi_signo));
-        }
+        const std::lock_guard guard(lock_);  // waits while the file is made or put in place
+        takeWaiting();
     }
 }
 
-void SignalWatch::act(int signal) {
-    const std::lock_guard guard(lock_);  // waits while the file is made or put in place
-    actHeld(signal);
+void SignalWatch::takeWaiting() {
+    // Only ever with lock_ held: a signal is either taken and acted on, or still waiting for
+    // whoever holds the lock next, never taken and not yet acted on.
+    signalfd_siginfo info{};
+    while (::read(signalFd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        actHeld(static_cast<int>(info.ssi_signo));
+    }
 }
 
 void SignalWatch::actHeld(int signal) {

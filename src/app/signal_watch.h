@@ -43,7 +43,7 @@ public:
         HeldBack& operator=(const HeldBack&) = delete;
 
         // From now on a signal removes `hiddenFile` (unless empty), prints `line` and ends the
-        // process; at once, if a signal came while the window was open.
+        // process; at once, if a signal came while the window was open or is waiting now.
         void endRunWith(std::string hiddenFile, std::string line);
         // From now on a signal ends the process without a line: there is nothing left to undo.
         void runDone();
@@ -59,7 +59,7 @@ private:
     enum class Phase { Window, Run, Ended };
 
     void watch();
-    void act(int signal);
+    void takeWaiting();        // with lock_ held
     void actHeld(int signal);  // with lock_ held
     [[noreturn]] static void endBy(int signal);
 

@@ -397,9 +397,9 @@ TEST_F(ExportInAChild, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
     }
 }
 
-TEST_F(ExportInAChild, ASignalThatComesBeforeTheRunHasItsFileLeavesNothingEither) {
-    // The signal is already there when the run starts; it is taken before the file is made, or
-    // with the file and its guard as one step.
+TEST_F(ExportInAChild, ASignalThatComesBeforeTheRunBeginsEndsItBeforeAnyLineOrRequest) {
+    // The signal is already waiting when the run is about to begin, whether or not the watch's
+    // thread has taken it yet: the run does not begin.
     test::writeFile(name, "this morning's rows\n");
     ExportInChild child([] {
         sigset_t term;
@@ -414,10 +414,8 @@ TEST_F(ExportInAChild, ASignalThatComesBeforeTheRunHasItsFileLeavesNothingEither
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
     EXPECT_EQ(test::readFile(name), "this morning's rows\n");
-    EXPECT_THAT(child.output, ::testing::AnyOf("Export abgebrochen.\n",
-                                               "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine "
-                                               "bisherige " +
-                                                   name + " bleibt unverändert.\n"));
+    EXPECT_EQ(child.output, "Export abgebrochen.\n");
+    EXPECT_TRUE(shop.requests().empty());
 }
 
 TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
