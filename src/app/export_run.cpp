@@ -37,8 +37,8 @@ std::string placeCsvFile(CsvFile& file, const CsvWriter& writer, bool loggedIn, 
             lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
             return {};
         case CsvFile::Placed::Failed:
-            lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() + ")" +
-                  (file.temporaryName().empty() ? "." : "; sie liegt unter " + file.temporaryName() + "."));
+            lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() +
+                  "): Der neue Export ist verloren; eine bisherige Datei bleibt unverändert.");
             return {};
     }
     return {};

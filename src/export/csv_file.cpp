@@ -163,15 +163,15 @@ bool CsvFile::linkUnnamedTo(const std::string& target) {
 CsvFile::Placed CsvFile::settle(Placed placed) {
     file_.close();
     settled_ = true;
-    if (placed != Placed::KeptEarlier) syncFolder(folder_);
+    if (placed == Placed::Replaced || placed == Placed::Beside) syncFolder(folder_);
     return placed;
 }
 
 CsvFile::Placed CsvFile::fail() {
     error_ = std::strerror(errno);
-    file_.close();
-    settled_ = true;  // a hidden file stays under its name, which the caller names
-    return Placed::Failed;
+    // Nothing is left behind: a hidden file is as lost to the dealer as an unnamed one.
+    if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    return settle(Placed::Failed);
 }
 
 }  // namespace kavri

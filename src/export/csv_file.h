@@ -52,7 +52,7 @@ public:
         Replaced,     // under its name now, in place of an earlier file if there was one
         KeptEarlier,  // an earlier file of that name stays; the new one is removed
         Beside,       // an earlier file of that name stays; the new one is under the name given
-        Failed,       // not under its name; error() says why (a hidden file stays under temporaryName())
+        Failed,       // not under its name, and removed; error() says why
     };
     // Moves the file to its name, over an earlier file of that name, whose permission bits it takes.
     [[nodiscard]] Placed replace();

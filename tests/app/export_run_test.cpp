@@ -233,6 +233,19 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
     }
 }
 
+TEST_F(ExportRun, AFileThatCannotBePutInPlaceIsNamedAsLostAndLeavesNothingBehind) {
+    // A folder in the way stands for whatever refuses the last step (a full disk, a quota): the
+    // run has read everything, and cannot give it its name.
+    shop.setOrders(smallHistory(), 2);
+    std::filesystem::create_directory("kavri-orders-2026-12-31-alle.csv");
+    EXPECT_THAT(run("anna", "secret", kListTypeAll),
+                ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"
+                                    "Die CSV-Datei konnte nicht unter kavri-orders-2026-12-31-alle.csv abgelegt werden "
+                                    "(Is a directory): Der neue Export ist verloren; eine bisherige Datei bleibt "
+                                    "unverändert.\n"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 long peakMemoryKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -251,10 +251,9 @@ TEST(Launcher, KeepsTheLastLinesUntilEnterAndPassesTheStatusOn) {
     Started launcher(KAVRI_LAUNCHER, home.path(), "", "/");
     const std::string prompt = "Enter schließt dieses Fenster.";
     launcher.readUntil(prompt);
+    // A program that failed (or was stopped) wrote no file: its own line is the last word.
     EXPECT_EQ(launcher.output,
-              "Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n"
-              "Fertig. Die Datei liegt in " +
-                  home.path().string() + " — " + prompt);
+              "Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.\n" + prompt);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(launcher.running());
     launcher.type("\n");
