@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "export/csv_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
+#include <vector>
+
+#include "common/ascii.h"
 
 namespace kavri {
 
@@ -58,6 +65,62 @@ std::optional<mode_t> earlierBits(const std::string& name) {
     return earlier.st_mode & 0777;
 }
 
+bool isRandomSuffix(std::string_view text) {
+    return text.size() == 6 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || isAsciiLetter(c); });
+}
+
+// Whether `entry` is a name that a run gives its file while it writes it: ".kavri-orders-….csv.XXXXXX".
+bool isHiddenRunFile(std::string_view entry) {
+    if (!entry.starts_with(".kavri-orders-") || entry.size() < 7) return false;
+    const std::string_view stem = entry.substr(0, entry.size() - 7);
+    return entry[entry.size() - 7] == '.' && isRandomSuffix(entry.substr(entry.size() - 6)) && stem.ends_with(".csv");
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the hidden files that runs in `folder` left when they were killed outright (SIGKILL, a
+// power cut): a live run holds a lock on its file from the moment it is made, so a file whose lock
+// can be had belongs to no run any more.
+void removeFilesOfDeadRuns(const std::string& folder) {
+    const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen()) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folderFd.get())), ::closedir);
+    if (!listing) return;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (isHiddenRunFile(entry->d_name)) candidates.emplace_back(entry->d_name);
+    }
+    for (const std::string& candidate : candidates) {
+        const UniqueFd fd(
+            ::openat(folderFd.get(), candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        struct stat named {};
+        if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live run's
+        // Still the file that was opened: the name is not removed from under another file.
+        if (::fstatat(folderFd.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named)) {
+            ::unlinkat(folderFd.get(), candidate.c_str(), 0);
+        }
+    }
+}
+
+// Takes the lock that tells a later run that this file's run is alive; false (errno set) when the
+// file lost its name before the lock was had, to a run that took it for a dead run's.
+bool lockAsAlive(int fd, const std::string& hiddenName) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    if (hiddenName.empty()) return true;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0) return false;
+    if (::fstatat(AT_FDCWD, hiddenName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+        return true;
+    errno = EEXIST;  // taken from under it: a fresh name
+    return false;
+}
+
 // A rename's result is on the disk only once its folder is.
 void syncFolder(const std::string& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -83,11 +146,12 @@ std::string incompleteFileName(std::string_view csvName) {
 }
 
 CsvFile::CsvFile(std::string name, Creation creation) : name_(std::move(name)), folder_(folderOf(name_)) {
+    removeFilesOfDeadRuns(folder_);
     const mode_t mode = earlierBits(name_).value_or(0666);
     if (creation == Creation::UnnamedWherePossible) {
-        const int fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            file_ = UniqueFd(fd);
+        UniqueFd fd(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        if (fd.isOpen() && lockAsAlive(fd.get(), {})) {
+            file_ = std::move(fd);
             return;
         }
         // A file system without unnamed files; where the folder itself is the trouble, the named
@@ -96,7 +160,9 @@ CsvFile::CsvFile(std::string name, Creation creation) : name_(std::move(name)), 
     // O_EXCL never follows a symbolic link.
     const auto created = takeHiddenName(name_, [&](const std::string& hidden) {
         file_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        return file_.isOpen();
+        if (file_.isOpen() && lockAsAlive(file_.get(), hidden)) return true;
+        file_.close();
+        return false;
     });
     if (created) {
         temporaryName_ = *created;

@@ -152,6 +152,32 @@ TEST_F(CsvFileTest, AFileNeverPutInPlaceGoesAway) {
     }
 }
 
+TEST_F(CsvFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
+    // A live run of another day, writing under its hidden name: its lock says it is alive.
+    CsvFile live("kavri-orders-2026-12-15-offen.csv", CsvFile::Creation::Hidden);
+    ASSERT_TRUE(live) << live.error();
+    const std::vector<std::string> dead = {".kavri-orders-2026-12-16-alle.csv.Ab3xYz",
+                                           ".kavri-orders-2025-01-02-offen.csv.000000"};
+    for (const std::string& left : dead) test::writeFile(left, "a killed run's rows");
+    const std::vector<std::string> others = {".kavri-orders-2026-12-16-alle.csv.Ab3x", ".kavri-orders-notes.txt.Ab3xYz",
+                                             "kavri-orders-2026-12-16-alle.csv.Ab3xYz", ".other-2026.csv.Ab3xYz",
+                                             ".kavri-orders-2026-12-16-alle.csv.Ab-xYz"};
+    for (const std::string& other : others) test::writeFile(other, "the dealer's own");
+    std::filesystem::create_directory(".kavri-orders-folder.csv.Ab3xYz");
+    std::filesystem::create_symlink(others[0], ".kavri-orders-link.csv.Ab3xYz");
+
+    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+        const CsvFile file(name, creation);
+        ASSERT_TRUE(file) << file.error();
+        std::vector<std::string> expected = others;
+        expected.insert(expected.end(),
+                        {live.temporaryName(), ".kavri-orders-folder.csv.Ab3xYz", ".kavri-orders-link.csv.Ab3xYz"});
+        if (!file.temporaryName().empty()) expected.push_back(file.temporaryName());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files(), expected);
+    }
+}
+
 TEST_F(CsvFileTest, ASymbolicLinkUnderTheNameIsReplacedNotFollowed) {
     test::writeFile(dir.path() / "target", "elsewhere");
     ASSERT_EQ(chmod((dir.path() / "target").c_str(), 0600), 0);
