@@ -33,16 +33,22 @@ std::uint64_t numberArgument(int argc, char** argv, int index) {
 }
 
 // The kernel ends this worker once it has used the CPU time that the export allows a page of
-// `pageBytes`, and a second more: the export's own watch counts the same time, but only while the
-// export runs, and a stopped export (Ctrl+Z) must not leave a page burning the machine.
-void limitCpuTimeForPage(std::uint64_t cpuMs, std::uint64_t cpuMsPerMiB, std::size_t pageBytes) {
+// `pageBytes`, and one to two seconds more: the export's own watch counts the same time, but only
+// while the export runs, and a stopped export (Ctrl+Z) must not leave a page burning the machine.
+// The hard limit goes down with the soft one, so that nothing the page makes the reader do can
+// raise either again; as it never goes up, a worker whose hard limit leaves a page less than its
+// time (and a second) ends before it takes the page, which then goes to a fresh worker. False then.
+bool limitCpuTimeForPage(std::uint64_t cpuMs, std::uint64_t cpuMsPerMiB, std::size_t pageBytes) {
     rusage used{};
-    ::getrusage(RUSAGE_SELF, &used);
+    rlimit current{};
+    if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &current) != 0) return false;
     const std::uint64_t usedMs = static_cast<std::uint64_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
                                  static_cast<std::uint64_t>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
-    const std::uint64_t allowedMs = cpuMs + cpuMsPerMiB * (pageBytes >> 10) / 1024;
-    const rlimit ceiling{static_cast<rlim_t>((usedMs + allowedMs) / 1000 + 2), RLIM_INFINITY};
-    ::setrlimit(RLIMIT_CPU, &ceiling);
+    const std::uint64_t neededMs = usedMs + cpuMs + cpuMsPerMiB * (pageBytes >> 10) / 1024 + 1000;
+    const rlim_t hard = std::min<rlim_t>(current.rlim_max, (neededMs + 999) / 1000 + 1);
+    if (hard == RLIM_INFINITY || hard * 1000 < neededMs) return false;
+    const rlimit ceiling{hard - 1, hard};  // SIGXCPU at the soft limit, which the export names as time
+    return ::setrlimit(RLIMIT_CPU, &ceiling) == 0;
 }
 
 }  // namespace
@@ -64,7 +70,7 @@ void servePages(int argc, char** argv, const PageHandler& handler) {
         if (!readExactly(0, bytes.data(), bytes.size())) ::_exit(0);
         const std::optional<RequestHead> head = decodeRequestHead(bytes);
         if (!head) exitFailure();
-        limitCpuTimeForPage(cpuMs, cpuMsPerMiB, head->pageBytes);
+        if (!limitCpuTimeForPage(cpuMs, cpuMsPerMiB, head->pageBytes)) ::_exit(0);
         std::string page(head->pageBytes, '\0');
         if (!readExactly(0, page.data(), page.size())) ::_exit(0);
         if (!writeFrame(ReplyType::Taken, {})) ::_exit(0);

@@ -39,9 +39,7 @@ void readArticleRows(const Page& page, RowEncoder& out) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> readPage(PageKind kind, std::string page, std::size_t limit) {
+std::optional<std::string> readRows(PageKind kind, std::string page, std::size_t limit) {
     RowEncoder rows(limit);
     const Page parsed = Page::parse(std::move(page));
     if (kind == PageKind::OrderList) {
@@ -51,6 +49,18 @@ std::optional<std::string> readPage(PageKind kind, std::string page, std::size_t
     }
     if (!rows.withinLimit()) return std::nullopt;
     return rows.take();
+}
+
+// A large page can leave hundreds of MiB free in the heap, which the worker would hold for the
+// rest of the run: past this much, it goes back to the kernel. Real pages stay far below.
+constexpr std::size_t kKeptFreeHeapBytes = std::size_t{32} << 20;
+
+}  // namespace
+
+std::optional<std::string> readPage(PageKind kind, std::string page, std::size_t limit) {
+    std::optional<std::string> rows = readRows(kind, std::move(page), limit);
+    if (mallinfo2().fordblks > kKeptFreeHeapBytes) malloc_trim(0);
+    return rows;
 }
 
 void keepHeapBetweenPages() {

@@ -13,7 +13,8 @@ namespace kavri {
 
 // The rows of a page, encoded (page_rows.h): for a list page a ListRow for each row of
 // "#order_tracking_info" that has a cell; for a detail page an ArticleRow for each article row of
-// its position tables. Nothing when they would pass `limit` bytes.
+// its position tables. Nothing when they would pass `limit` bytes. A page that left much of the
+// heap free gives it back to the kernel, so that a worker holds little while it waits.
 [[nodiscard]] std::optional<std::string> readPage(PageKind kind, std::string page, std::size_t limit);
 
 // Sets up the process's heap for reading page after page: glibc would give the parser's pools back

@@ -362,6 +362,59 @@ TEST(PageWorker, IsAFreshProgramLockedDownBeforeItReadsAPage) {
     EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal, (Refusal::crashed(SIGSYS)));
 }
 
+// One limit of /proc/<pid>/limits: its soft and hard value.
+std::pair<std::string, std::string> processLimit(pid_t pid, const std::string& name) {
+    std::istringstream limits(procFile(pid, "limits"));
+    for (std::string line; std::getline(limits, line);) {
+        if (!line.starts_with(name)) continue;
+        std::istringstream values(line.substr(name.size()));
+        std::string soft;
+        std::string hard;
+        values >> soft >> hard;
+        return {soft, hard};
+    }
+    return {};
+}
+
+TEST(PageWorker, NothingInTheReaderCanLiftTheKernelsCeilingOnItsTime) {
+    PageWorker worker(KAVRI_TEST_READER);
+    // The ceiling is set for the page: the reader may only come a second closer to it.
+    EXPECT_EQ(worker.read(kList, "raise cpu limit", kLimit).payload, "Operation not permitted, soft up to hard");
+    const pid_t pid = workerPid();
+    ASSERT_GT(pid, 0);
+    const auto [soft, hard] = processLimit(pid, "Max cpu time");
+    EXPECT_NE(hard, "unlimited");
+    EXPECT_EQ(soft, hard);  // lifted to it by the page above, and no further
+
+    // A page whose time does not fit under what is left of a worker's ceiling goes to a fresh one.
+    const std::string large = kListPage + std::string(8u << 20, ' ');  // 6 s of time, more than the 4 s left
+    const WorkerReply reply = worker.read(kList, large, kLimit);
+    EXPECT_EQ(reply.refusal, std::nullopt);
+    EXPECT_THAT(listRows(reply.payload), ElementsAre("A-1", "05.01.25", "A-2", ""));
+    EXPECT_NE(workerPid(), pid);
+    expectListPageRead(worker, "after the large page");
+}
+
+TEST(PageWorker, AnIdleWorkerHoldsLittleAfterALargePage) {
+    test::HistoryOptions fiveThousand;
+    fiveThousand.newest = {2026, 3, 2};
+    fiveThousand.orders = 1;
+    fiveThousand.minArticles = fiveThousand.maxArticles = 5000;
+    const std::string page = test::withShopChrome(test::orderDetailPage(test::makeOrderHistory(fiveThousand).front()));
+    PageWorker worker(KAVRI_PAGE_READER);
+    const WorkerReply reply = worker.read(kDetails, page, pageOutputLimit(PageKind::OrderDetails, page.size()));
+    ASSERT_EQ(reply.refusal, std::nullopt);
+    const pid_t pid = workerPid();
+    ASSERT_GT(pid, 0);
+    const auto kiB = [&](const std::string& field) {
+        const std::string status = procFile(pid, "status");
+        const std::size_t at = status.find(field + ":");
+        return at == std::string::npos ? -1L : std::atol(status.c_str() + at + field.size() + 1);
+    };
+    EXPECT_GT(kiB("VmHWM"), 64L << 10) << "the page should have taken the worker past 64 MiB";
+    EXPECT_LT(kiB("VmRSS"), 48L << 10) << "what the idle worker still holds, of " << kiB("VmHWM") << " KiB";
+}
+
 TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
     int output[2];
     ASSERT_EQ(pipe(output), 0);

@@ -2,6 +2,7 @@
 // A page reader for tests: it reads pages as the real one does, but misbehaves on marker pages in
 // the ways a page might make a worker misbehave, and tells what it may and may not do.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,16 @@ std::optional<std::string> misbehave(std::uint8_t kind, std::string page, std::s
     if (page == "socket") {
         // The filter ends the worker here; without it, no new descriptor may be made.
         return std::string(socket(AF_INET, SOCK_STREAM, 0) < 0 ? "refused" : "allowed");
+    }
+    if (page == "raise cpu limit") {
+        // What a page that took over the reader could try: lift the kernel's ceiling on its time.
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        rlimit current{};
+        getrlimit(RLIMIT_CPU, &current);
+        const rlimit softToHard{current.rlim_max, current.rlim_max};
+        std::string told = setrlimit(RLIMIT_CPU, &unlimited) == 0 ? "lifted" : std::strerror(errno);
+        told += setrlimit(RLIMIT_CPU, &softToHard) == 0 ? ", soft up to hard" : ", soft stays";
+        return told;
     }
     if (page == "environment") return std::string(environ[0] == nullptr ? "empty" : environ[0]);
     const auto pageKind = static_cast<PageKind>(kind);
