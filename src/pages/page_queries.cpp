@@ -50,7 +50,7 @@ std::vector<const PageNode*> collect(const lxb_dom_node_t* start, lxb_tag_id_t t
 
 template <typename Marks>
 bool selfOrAncestorMarked(const lxb_dom_node_t* node, Marks marks) {
-    for (; node != nullptr; node = node->parent) {
+    for (; node != nullptr; node = parentOf(node)) {
         if (node->type == LXB_DOM_NODE_TYPE_ELEMENT && marks(node)) return true;
     }
     return false;

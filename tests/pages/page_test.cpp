@@ -130,6 +130,19 @@ TEST(PageQueries, AnAncestorAboveTheStartCounts) {
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(Page::id(tables[1]), "inner");
     EXPECT_EQ(texts(Page::descendantsWithin(tables[1], Tag::Tr, Tag::Tbody)), std::vector<std::string>{"head"});
+
+    // Also across a template: its contents hang below it, going down as going up.
+    const std::string cells =
+        "<td>A</td><td>B</td><td>C</td><td>D</td><td>1</td><td>1</td><td>0</td><td>0</td>"
+        "<td>0</td><td>9,50</td>";
+    const std::string templated = "<table><tbody><tr><td><template><table id=\"order_tracking_pos_1\"><thead><tr>" +
+                                  cells + "</tr></thead></table></template></td></tr></tbody></table>";
+    const Page withTemplate = parsed(templated);
+    const auto inTemplate = Page::descendants(withTemplate.document(), Tag::Table);
+    ASSERT_EQ(inTemplate.size(), 2u);
+    EXPECT_EQ(Page::descendantsWithin(inTemplate[1], Tag::Tr, Tag::Tbody).size(), 1u);
+    const auto rows = readPage(PageKind::OrderDetails, templated, 1 << 20);
+    EXPECT_EQ(EncodedRows<ArticleRow>::check(rows.value()).value().size(), 1u);
 }
 
 TEST(PageText, TakesNoscriptContentAsRawTextWhereTheTreeBuilderDoes) {
