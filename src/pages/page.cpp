@@ -44,7 +44,8 @@ Page Page::parse(std::string_view bytes) {
     // The whole page as one buffer: lexbor's chunked parse builds wrong trees on some chunk boundaries.
     const lxb_status_t status =
         lxb_html_document_parse(document, reinterpret_cast<const lxb_char_t*>(bytes.data()), bytes.size());
-    if (status == LXB_STATUS_ERROR_MEMORY_ALLOCATION) outOfMemory();
+    // lexbor reports some failed allocations as the object it could not make being null.
+    if (status == LXB_STATUS_ERROR_MEMORY_ALLOCATION || status == LXB_STATUS_ERROR_OBJECT_IS_NULL) outOfMemory();
     if (status != LXB_STATUS_OK) {
         throw std::runtime_error("lexbor could not parse the page: status " + std::to_string(status));
     }

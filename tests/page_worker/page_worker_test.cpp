@@ -308,6 +308,8 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
         std::size_t memoryBytes = 64u << 20;
     };
     const std::string nesting = repeat("<div>", 2'000'000);
+    const std::string nulCell =
+        "<table id=\"order_tracking_pos_1\"><tr><td>" + std::string(10'000'000, '\0') + repeat("<td>1", 9 * 5);
     const Case cases[] = {
         // The allowance grows with the page: 2 s, and 0.5 s for each MiB.
         {"nesting that takes the tree builder minutes", nesting,
@@ -318,6 +320,8 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
          Refusal::tooMuchMemory(64u << 20), 0},
         {"a detail page of 5000 positions, within the standard limits", largeHonestPage, std::nullopt, 5000,
          PageWorkerLimits{}.memoryBytes},
+        // Each NUL is a parse error; recording them took the reader past its time and memory.
+        {"a cell of 10 MB of NUL bytes", nulCell, std::nullopt, 1, PageWorkerLimits{}.memoryBytes},
     };
     for (const Case& c : cases) {
         PageWorker worker(KAVRI_PAGE_READER, {std::chrono::seconds(2), std::chrono::milliseconds(500), c.memoryBytes});
