@@ -57,12 +57,16 @@ std::string multiplyingRowPage(std::size_t cellBytes) {
     return "<html><body>" + row + "</tr></tbody></table></body></html>";
 }
 
-// The shop of the "crafted" mode: list page 0 is refused, page 1 names three orders in range and an
+// The shop of the "crafted" mode: list page 0 is refused, page 1 names five orders in range and an
 // older one that ends the crawl.
 void craftPages(test::TestShop& shop) {
     const std::string longNumber = "C-" + std::string(900 << 10, 'N');
-    const std::vector<test::ShopOrder> listed = {
-        {longNumber, "03.01.26", {}}, {"C-2", "02.01.26", {}}, {"C-3", "01.01.26", {}}, {"C-0", "31.12.69", {}}};
+    // Debian's cpp-httplib answers a form over 8 KiB with 413 itself: the long number's own page
+    // is an error page, and the largest body goes to the order after the one that follows it, so
+    // that it comes while that one's page is still read.
+    const std::vector<test::ShopOrder> listed = {{longNumber, "03.01.26", {}}, {"C-1", "03.01.26", {}},
+                                                 {"C-2", "02.01.26", {}},      {"C-3", "01.01.26", {}},
+                                                 {"C-4", "01.01.26", {}},      {"C-0", "31.12.69", {}}};
     std::string nestedList = "<div id=\"order_tracking_info\">";
     for (int i = 0; i < 20000; ++i) nestedList += "<table><tr><td>" + std::string(40, 'x');
     shop.on("GET", "/CustomerInfoOrdersTracking.action", [=](const test::ShopRequest& request) {
@@ -70,10 +74,10 @@ void craftPages(test::TestShop& shop) {
         return test::ShopAnswer::page(test::orderListPage(listed, 1));
     });
     const test::ShopArticle plain{"1", "Rad", "rot", "M", 1, 1, 0, 0, 0, "1,00"};
-    const std::string largestBody = test::orderDetailPage({longNumber, "03.01.26", {{plain}}}) + "<!--" +
+    const std::string largestBody = test::orderDetailPage({"C-2", "02.01.26", {{plain}}}) + "<!--" +
                                     std::string((32 << 20) - (1 << 20), 'c') + "-->";
     const std::string largeRecord = test::orderDetailPage(
-        {"C-2", "02.01.26", {{{"1", std::string(15 << 19, 'D'), "", "", 0, 0, 0, 0, 0, "1,00"}}}});
+        {"C-3", "01.01.26", {{{"1", std::string(15 << 19, 'D'), "", "", 0, 0, 0, 0, 0, "1,00"}}}});
     // The quantity: 7.5 MiB of digits, which the total must parse whole.
     std::string page2 = largeRecord;
     const std::string ordered = "<td class=\"quantity\">0</td>";
@@ -81,8 +85,9 @@ void craftPages(test::TestShop& shop) {
     const std::string multiplying = multiplyingRowPage(1160 << 10);
     shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [=](const test::ShopRequest& request) {
         const std::string number = test::decodeForm(request.body)["auftrag_nr"];
-        if (number == longNumber) return test::ShopAnswer::page(largestBody);
-        if (number == "C-2") return test::ShopAnswer::page(page2);
+        if (number == "C-1") return test::ShopAnswer::page(test::orderDetailPage({number, "03.01.26", {{plain}}}));
+        if (number == "C-2") return test::ShopAnswer::page(largestBody);
+        if (number == "C-3") return test::ShopAnswer::page(page2);
         return test::ShopAnswer::page(multiplying);
     });
 }

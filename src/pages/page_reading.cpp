@@ -68,6 +68,9 @@ void keepHeapBetweenPages() {
     // trimming of its top below 128 MiB.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Where a sanitizer's allocator stands in for glibc's, glibc's own is set up at its first use,
+    // which takes a random key: now, before the reader locks itself down, and not after a page.
+    (void)mallinfo2();
 }
 
 }  // namespace kavri

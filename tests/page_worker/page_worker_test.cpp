@@ -405,6 +405,7 @@ TEST(PageWorker, AnIdleWorkerHoldsLittleAfterALargePage) {
     fiveThousand.orders = 1;
     fiveThousand.minArticles = fiveThousand.maxArticles = 5000;
     const std::string page = test::withShopChrome(test::orderDetailPage(test::makeOrderHistory(fiveThousand).front()));
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator, not glibc's, holds the heap there";
     PageWorker worker(KAVRI_PAGE_READER);
     const WorkerReply reply = worker.read(kDetails, page, pageOutputLimit(PageKind::OrderDetails, page.size()));
     ASSERT_EQ(reply.refusal, std::nullopt);
