@@ -4,7 +4,9 @@
 // each (60 to 85 KB: a heavy head, a mega menu, 24 to 56 positions).
 //
 // Usage: export_bench [orders (default 1000)] [delay added by the shop to every answer, ms (default 0)]
-//                     [mode: "requests-only" makes the same requests but reads no detail page, for
+//                     [mode: "workbook" writes the workbook besides the CSV records, to weigh what it
+//                      costs (after another mode: a fourth argument "workbook");
+//                      "requests-only" makes the same requests but reads no detail page, for
 //                      the floor that the shop and the connection set; "nested-tables" exports one
 //                      order whose 3.6 MB detail page nests twelve position tables of 3000 empty
 //                      rows each, for the memory that such a page costs the export and its worker;
@@ -23,10 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "common/files.h"
+#include "export/workbook.h"
 #include "shop/login.h"
 #include "shop/order_crawl.h"
 #include "testshop/order_history.h"
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
     const std::string mode = argc > 3 ? argv[3] : "";
     const bool requestsOnly = mode == "requests-only";
+    const bool withWorkbook = (argc > 4 ? argv[4] : mode) == std::string("workbook");
 
     int ready[2];
     int stop[2];
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
         readWholeFile(info.substr(newline + 1, info.find('\n', newline + 1) - newline - 1)).value_or("");
 
     const int devNull = open("/dev/null", O_WRONLY);
+    const std::string bookPath = "/tmp/kavri-export-bench-" + std::to_string(getpid()) + ".xlsx";
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
@@ -168,14 +174,25 @@ int main(int argc, char** argv) {
         PageWorker worker(requestsOnly ? KAVRI_LIST_ONLY_READER : KAVRI_PAGE_READER);
         Session client(options);
         CsvWriter csv(devNull);
+        std::optional<Workbook> workbook;
+        if (withWorkbook) workbook.emplace(bookPath, "Alle bestellte Artikel");
+        const auto write = [&](const CsvFields& record) {
+            csv.write(record);
+            if (workbook) workbook->write(record);
+        };
+        write(kCsvHeader);
         const LineSink discard = [&](std::string_view line) {
             if (mode == "crafted") std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
         };
         if (!login(client, discard, "bench", "bench")) return 1;
-        OrderCrawl crawl(
-            client, worker, [&](const CsvFields& record) { csv.write(record); }, discard, 1970, false);
+        OrderCrawl crawl(client, worker, write, discard, 1970, false);
         crawl.fetchOrders();
         csv.flush();
+        if (workbook) {
+            if (const std::string error = workbook->close(); !error.empty())
+                std::fprintf(stderr, "%s\n", error.c_str());
+            unlink(bookPath.c_str());
+        }
     }
     // The page worker has been reaped; the shop has not.
     const double exportCpu = cpuSeconds(RUSAGE_SELF) - cpuStart;

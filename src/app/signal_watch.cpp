@@ -58,11 +58,11 @@ SignalWatch::HeldBack::HeldBack(SignalWatch* watch) : watch_(watch) {
     if (watch_ != nullptr) lock_ = std::unique_lock(watch_->lock_);
 }
 
-void SignalWatch::HeldBack::endRunWith(std::string hiddenFile, std::string line) {
+void SignalWatch::HeldBack::endRunWith(std::vector<std::string> hiddenFiles, std::string line) {
     if (watch_ == nullptr) return;
     watch_->phase_ = Phase::Run;
     watch_->closeWindow_ = nullptr;
-    watch_->hiddenFile_ = std::move(hiddenFile);
+    watch_->hiddenFiles_ = std::move(hiddenFiles);
     watch_->line_ = std::move(line);
     // A signal that came while the window closed after a confirm: the user meant the run as well.
     if (watch_->windowSignal_ != 0) watch_->actHeld(watch_->windowSignal_);
@@ -104,7 +104,9 @@ void SignalWatch::actHeld(int signal) {
             if (closeWindow_) closeWindow_();
             return;
         case Phase::Run: {
-            if (!hiddenFile_.empty()) ::unlink(hiddenFile_.c_str());
+            for (const std::string& hidden : hiddenFiles_) {
+                if (!hidden.empty()) ::unlink(hidden.c_str());
+            }
             // Standard output may be gone: SIGPIPE is held back here, so the write just fails.
             const std::string line = line_ + "\n";
             [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.data(), line.size());

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/unique_fd.h"
 
@@ -42,9 +43,9 @@ public:
         HeldBack(const HeldBack&) = delete;
         HeldBack& operator=(const HeldBack&) = delete;
 
-        // From now on a signal removes `hiddenFile` (unless empty), prints `line` and ends the
+        // From now on a signal removes the `hiddenFiles` (those not empty), prints `line` and ends the
         // process; at once, if a signal came while the window was open or is waiting now.
-        void endRunWith(std::string hiddenFile, std::string line);
+        void endRunWith(std::vector<std::string> hiddenFiles, std::string line);
         // From now on a signal ends the process without a line: there is nothing left to undo.
         void runDone();
         // Lets signals act again before the end of the scope.
@@ -73,7 +74,7 @@ private:
     Phase phase_ = Phase::Window;
     std::function<void()> closeWindow_;
     int windowSignal_ = 0;  // the signal that closed the window, if one did
-    std::string hiddenFile_;
+    std::vector<std::string> hiddenFiles_;
     std::string line_ = "Export abgebrochen.";
 
     std::thread watcher_;

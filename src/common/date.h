@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kavri {
 
@@ -15,6 +17,10 @@ struct Date {
 };
 
 [[nodiscard]] Date localToday();
+
+// An order date as the shop writes it, strict "DD.MM.YY": two-digit day and month, a day that
+// exists in that month, and YY as 19YY for 69 to 99, else 20YY.
+[[nodiscard]] std::optional<Date> parseOrderDate(std::string_view text);
 
 // What the window and the run ask for the day: the local clock, unless a test pins the date.
 using Clock = std::function<Date()>;

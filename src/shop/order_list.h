@@ -20,10 +20,6 @@ struct ListedOrder {
     std::string_view date;  // DD.MM.YY
 };
 
-// A strict "DD.MM.YY": two-digit day and month, a day that exists in that month, and YY as 19YY
-// for 69 to 99, else 20YY.
-[[nodiscard]] std::optional<Date> parseOrderDate(std::string_view text);
-
 // What the order rows of one list page mean for the crawl: each order dated on or after 1 January
 // of `untilYear` goes to `inRange`, in document order; rows without a valid date are left out.
 // True when an older order stands on the page, which ends the crawl.

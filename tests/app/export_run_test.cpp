@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -16,7 +17,8 @@
 
 #include "common/files.h"
 #include "common/list_type.h"
-#include "export/csv_file.h"
+#include "common/unicode.h"
+#include "export/export_file.h"
 #include "rows/page_rows.h"
 #include "support/collected_lines.h"
 #include "support/temp_dir.h"
@@ -84,7 +86,8 @@ TEST_F(ExportRun, ARefusedLoginKeepsAnEarlierFileOrLeavesTheHeaderAlone) {
 
     EXPECT_EQ(run("anna", "wrong", kListTypeAll), refused);
     EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), kHeaderLine);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    // Each with its workbook, which had no earlier one to keep.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
 }
 
 TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
@@ -171,12 +174,134 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
         if (earlier) {
             EXPECT_EQ(test::readFile(name), "this morning's rows\n");
         }
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), earlier ? 2 : 1);
+        // And the workbook, under the day's name, which no earlier workbook took.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), earlier ? 3 : 2);
         std::filesystem::remove(beside);
+        std::filesystem::remove("kavri-orders-2026-12-31-alle.xlsx");
     }
     // Nothing after the loss, in either run: not the second list page, nor another detail page.
     EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
     EXPECT_EQ(details, 2);
+}
+
+// The records of a CSV file as the writer quotes them: ';' between fields, '"' around a field
+// with inner quotes doubled, a line feed after each record.
+std::vector<std::vector<std::string>> csvRecords(const std::string& csv) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+            records.back().back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ';') {
+            records.back().emplace_back();
+        } else if (!quoted && c == '\n') {
+            records.emplace_back(1);
+        } else {
+            records.back().back() += c;
+        }
+    }
+    records.pop_back();  // after the last line feed
+    return records;
+}
+
+// The workbook as another reader than the writer sees it (read_workbook.py).
+nlohmann::json readWorkbook(const std::string& path) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen((KAVRI_READ_WORKBOOK " " + path).c_str(), "r"), pclose);
+    std::string json;
+    char buffer[4096];
+    for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) json.append(buffer, n);
+    return nlohmann::json::parse(json.empty() ? "null" : json);
+}
+
+// A field as a sheet's text holds it: each byte that is not valid UTF-8 as U+FFFD.
+std::string asSheetText(std::string_view field) {
+    std::string text;
+    while (!field.empty()) {
+        const auto decoded = decodeUtf8(field);
+        const std::size_t length = decoded ? decoded->length : 1;
+        text += decoded ? std::string(field.substr(0, length)) : "\xEF\xBF\xBD";
+        field.remove_prefix(length);
+    }
+    return text;
+}
+
+// Every cell of the workbook holds what its CSV field holds: the same text, the same number (with
+// a comma for the point), the same date, or nothing.
+void expectWorkbookHoldsTheCsv(const nlohmann::json& book, const std::string& csv) {
+    const auto records = csvRecords(csv);
+    ASSERT_EQ(book["rows"].size(), records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const auto& row = book["rows"][r];
+        ASSERT_EQ(records[r].size(), 13u);
+        for (std::size_t c = 0; c < 13; ++c) {
+            const std::string& field = records[r][c];
+            const std::string kind = c < row.size() ? row[c][0].get<std::string>() : "empty";
+            const std::string value = c < row.size() ? row[c][1].get<std::string>() : "";
+            const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(c);
+            if (kind == "number") {
+                std::string decimal = field;
+                std::replace(decimal.begin(), decimal.end(), ',', '.');
+                EXPECT_EQ(std::stod(value), std::stod(decimal)) << where << ": " << field;
+            } else if (kind == "empty") {
+                EXPECT_EQ(field, "") << where;
+            } else {
+                EXPECT_EQ(value, kind == "text" ? asSheetText(field).substr(0, 32767) : field) << where;
+            }
+        }
+    }
+}
+
+TEST_F(ExportRun, TheWorkbookHoldsTheCsvRecordsTypedAndReadsWithAnotherReader) {
+    using test::ShopArticle;
+    std::vector<test::ShopOrder> history = smallHistory();
+    const std::string longText(40000, 'L');
+    history.insert(
+        history.begin(),
+        {"A-1002",
+         "15.03.25",
+         {{ShopArticle{"=1+1", "=HYPERLINK(\"http://x\";\"y\")", "\x1b[31mrot", "_x0041_", 4, 4, 0, 0, 0, "n/a"},
+           ShopArticle{"70-800", longText, "", "", -1, 1, 0, 0, 0, "3,5"}}}});
+    shop.setOrders(history, 2);
+    const std::string out = run("anna", "secret", kListTypeAll);
+    EXPECT_THAT(out, ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nHinweis: 1 Felder sind länger, als eine Zelle "
+                                         "der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei enthält "
+                                         "sie ganz.\n"));
+    const std::string csv = test::readFile("kavri-orders-2026-12-31-alle.csv");
+    const nlohmann::json book = readWorkbook("kavri-orders-2026-12-31-alle.xlsx");
+    ASSERT_TRUE(book.is_object());
+    EXPECT_EQ(book["sheet"], "Alle bestellte Artikel");
+    EXPECT_EQ(book["freeze"], "A2");
+    EXPECT_EQ(book["filter"], "A1:M" + std::to_string(csvRecords(csv).size()));
+    EXPECT_TRUE(book["bold"]);
+    expectWorkbookHoldsTheCsv(book, csv);
+
+    // The kinds the rule gives: "=1+1" and the formula stay texts, so does "1.234,56", and an empty
+    // price or total is an empty cell; dates are dates, quantities and plain decimals numbers.
+    const auto rows = book["rows"];
+    const auto cellOf = [&](std::size_t row, std::size_t column) { return rows[row][column]; };
+    EXPECT_EQ(cellOf(1, 2), nlohmann::json({"text", "=1+1", "General"}));
+    EXPECT_EQ(cellOf(1, 3)[1], "=HYPERLINK(\"http://x\";\"y\")");
+    EXPECT_EQ(cellOf(1, 5)[1], "_x0041_");
+    EXPECT_EQ(cellOf(1, 1), nlohmann::json({"date", "15.03.25", "DD.MM.YY"}));
+    EXPECT_EQ(cellOf(1, 6), nlohmann::json({"number", "4.0", "General"}));
+    EXPECT_EQ(cellOf(1, 11)[0], "empty");  // "n/a" holds no number
+    EXPECT_EQ(cellOf(1, 12)[0], "empty");
+    EXPECT_EQ(cellOf(2, 11), nlohmann::json({"number", "3.5", "#,##0.00"}));
+    EXPECT_EQ(cellOf(2, 12), nlohmann::json({"number", "-3.5", "#,##0.00"}));
+    EXPECT_EQ(cellOf(2, 3)[1].get<std::string>().size(), 32767u);
+    bool thousands = false;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const std::string price = cellOf(row, 11)[1];
+        thousands = thousands || (price == "1.234,56" && cellOf(row, 11)[0] == "text");
+        if (price == "1.234,56") {
+            EXPECT_EQ(cellOf(row, 12)[0], "empty");
+        }
+    }
+    EXPECT_TRUE(thousands);
 }
 
 TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
@@ -213,7 +338,8 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
             const int page = request.target.back() - '0';
             const auto orders = smallHistory();
             return test::ShopAnswer::page(test::orderListPage(
-                {orders.begin() + 2 * page, orders.begin() + std::min<int>(2 * page + 2, orders.size())}, page));
+                {orders.begin() + 2 * page, orders.begin() + std::min(2 * page + 2, static_cast<int>(orders.size()))},
+                page));
         });
         shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&, c](const test::ShopRequest& request) {
             if (++details >= c.detailsFrom) return maintenance();
@@ -223,12 +349,16 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
                 *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
         });
         test::writeFile(name, "this morning's rows\n");
+        test::writeFile("kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
         const std::string out = run("anna", "secret", kListTypeAll);
         EXPECT_THAT(out, ::testing::EndsWith("Die bisherige Datei " + name + " bleibt unverändert.\nAchtung: " +
                                              c.lastLine + " – die CSV-Datei " + beside + " ist unvollständig.\n"))
             << c.what;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << c.what;
         EXPECT_EQ(test::readFile(beside), c.read) << c.what;
+        // The workbook goes with it, beside this morning's.
+        EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.xlsx"), "this morning's table") << c.what;
+        expectWorkbookHoldsTheCsv(readWorkbook("kavri-orders-2026-12-31-alle-unvollstaendig.xlsx"), c.read);
         std::filesystem::remove(beside);
     }
 }
@@ -243,7 +373,7 @@ TEST_F(ExportRun, AFileThatCannotBePutInPlaceIsNamedAsLostAndLeavesNothingBehind
                                     "Die CSV-Datei konnte nicht unter kavri-orders-2026-12-31-alle.csv abgelegt werden "
                                     "(Is a directory): Der neue Export ist verloren; eine bisherige Datei bleibt "
                                     "unverändert.\n"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // the folder, the workbook
 }
 
 long peakMemoryKiB() {
@@ -460,6 +590,26 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
         }
         EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
     }
+}
+
+TEST_F(ExportInAChild, AWorkbookWithoutRoomIsNamedAndChangesNothingForTheCsvFile) {
+    // Room for the CSV file of a small history, not for its workbook.
+    ExportInChild child([] {
+        const rlimit limit{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    test::TestShop shop;
+    shop.addAccount("anna", "secret");
+    shop.setOrders(smallHistory(), 2);
+    child.start(shop);
+    const int status = child.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_THAT(child.output, ::testing::EndsWith("pageIndex=19\nFehler beim Schreiben der Tabelle: Zip generic error "
+                                                  "ZIP_ERRNO while creating the xlsx file.\n"));
+    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
+    const std::string csv = test::readFile(name);
+    EXPECT_EQ(csvRecords(csv).size(), 8u);
+    EXPECT_THAT(csv, ::testing::EndsWith("A-0997;20.11.24;60-700;Nie gelesen;;;1;1;0;0;0;1,00;1,00\n"));
 }
 
 TEST_F(ExportInAChild, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {

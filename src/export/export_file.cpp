@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "export/csv_file.h"
+#include "export/export_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,11 +70,13 @@ bool isRandomSuffix(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || isAsciiLetter(c); });
 }
 
-// Whether `entry` is a name that a run gives its file while it writes it: ".kavri-orders-….csv.XXXXXX".
+// Whether `entry` is a name that a run gives a file while it writes it: ".kavri-orders-….csv.XXXXXX",
+// or ".xlsx.XXXXXX" for the workbook.
 bool isHiddenRunFile(std::string_view entry) {
     if (!entry.starts_with(".kavri-orders-") || entry.size() < 7) return false;
     const std::string_view stem = entry.substr(0, entry.size() - 7);
-    return entry[entry.size() - 7] == '.' && isRandomSuffix(entry.substr(entry.size() - 6)) && stem.ends_with(".csv");
+    return entry[entry.size() - 7] == '.' && isRandomSuffix(entry.substr(entry.size() - 6)) &&
+           (stem.ends_with(".csv") || stem.ends_with(".xlsx"));
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -140,12 +142,16 @@ std::string csvFileName(const Date& today, std::string_view listType) {
     return name;
 }
 
-std::string incompleteFileName(std::string_view csvName) {
-    const std::string_view stem = csvName.substr(0, csvName.rfind(".csv"));
-    return std::string(stem) + "-unvollstaendig.csv";
+std::string workbookFileName(std::string_view csvName) {
+    return std::string(csvName.substr(0, csvName.rfind('.'))) + ".xlsx";
 }
 
-CsvFile::CsvFile(std::string name, Creation creation) : name_(std::move(name)), folder_(folderOf(name_)) {
+std::string incompleteFileName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return std::string(name.substr(0, dot)) + "-unvollstaendig" + std::string(name.substr(dot));
+}
+
+ExportFile::ExportFile(std::string name, Creation creation) : name_(std::move(name)), folder_(folderOf(name_)) {
     removeFilesOfDeadRuns(folder_);
     const mode_t mode = earlierBits(name_).value_or(0666);
     if (creation == Creation::UnnamedWherePossible) {
@@ -171,33 +177,51 @@ CsvFile::CsvFile(std::string name, Creation creation) : name_(std::move(name)), 
     }
 }
 
-CsvFile::~CsvFile() {
+ExportFile::~ExportFile() {
     if (!temporaryName_.empty() && !settled_) ::unlink(temporaryName_.c_str());
 }
 
-int CsvFile::sync() {
+int ExportFile::sync() {
     while (::fsync(file_.get()) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
 }
 
-CsvFile::Placed CsvFile::replace() { return moveTo(name_, true) ? settle(Placed::Replaced) : fail(); }
+std::string ExportFile::pathForWriting() const {
+    return temporaryName_.empty() ? "/proc/self/fd/" + std::to_string(file_.get()) : temporaryName_;
+}
 
-CsvFile::Placed CsvFile::placeUnlessTaken() {
+ExportFile::Placing ExportFile::placingFor(bool written, bool loggedIn, bool complete) {
+    if (!written || !loggedIn) return Placing::UnlessTaken;
+    return complete ? Placing::Replace : Placing::Beside;
+}
+
+ExportFile::Placed ExportFile::place(Placing placing) {
+    switch (placing) {
+        case Placing::Replace: return replace();
+        case Placing::Beside: return placeBeside(incompleteFileName(name_));
+        case Placing::UnlessTaken: break;
+    }
+    return placeUnlessTaken();
+}
+
+ExportFile::Placed ExportFile::replace() { return moveTo(name_, true) ? settle(Placed::Replaced) : fail(); }
+
+ExportFile::Placed ExportFile::placeUnlessTaken() {
     if (moveTo(name_, false)) return settle(Placed::Replaced);
     if (errno != EEXIST) return fail();
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
     return settle(Placed::KeptEarlier);
 }
 
-CsvFile::Placed CsvFile::placeBeside(const std::string& besideName) {
+ExportFile::Placed ExportFile::placeBeside(const std::string& besideName) {
     if (moveTo(name_, false)) return settle(Placed::Replaced);
     if (errno != EEXIST) return fail();
     return moveTo(besideName, true) ? settle(Placed::Beside) : fail();
 }
 
-bool CsvFile::moveTo(const std::string& target, bool overwrite) {
+bool ExportFile::moveTo(const std::string& target, bool overwrite) {
     // A file the dealer made private stays so, also where the umask took bits at the start.
     if (const auto bits = earlierBits(name_)) ::fchmod(file_.get(), *bits);
     if (temporaryName_.empty()) {
@@ -218,7 +242,7 @@ bool CsvFile::moveTo(const std::string& target, bool overwrite) {
     return true;
 }
 
-bool CsvFile::linkUnnamedTo(const std::string& target) {
+bool ExportFile::linkUnnamedTo(const std::string& target) {
     const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (errno != ENOENT) return false;
@@ -226,14 +250,14 @@ bool CsvFile::linkUnnamedTo(const std::string& target) {
     return ::linkat(file_.get(), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-CsvFile::Placed CsvFile::settle(Placed placed) {
+ExportFile::Placed ExportFile::settle(Placed placed) {
     file_.close();
     settled_ = true;
     if (placed == Placed::Replaced || placed == Placed::Beside) syncFolder(folder_);
     return placed;
 }
 
-CsvFile::Placed CsvFile::fail() {
+ExportFile::Placed ExportFile::fail() {
     error_ = std::strerror(errno);
     // Nothing is left behind: a hidden file is as lost to the dealer as an unnamed one.
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());

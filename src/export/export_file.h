@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The order file of a run. It is written where no one sees it and moved into place when the run
-// ends, so that a run that fails, is interrupted or cannot write everything never destroys an
-// earlier file and never leaves half a file under the final name.
+// A file of a run's export: the CSV file, and the workbook beside it. Each is written where no one
+// sees it and moved into place when the run ends, by the same rules, so that a run that fails, is
+// interrupted or cannot write everything never destroys an earlier file and never leaves half a
+// file under the final name.
 #pragma once
 
 #include <string>
@@ -14,11 +15,13 @@ namespace kavri {
 
 // "kavri-orders-YYYY-MM-DD-<listType>.csv"
 [[nodiscard]] std::string csvFileName(const Date& today, std::string_view listType);
-// The name of a run's file that is incomplete and stands beside the file of `csvName`:
-// "kavri-orders-YYYY-MM-DD-<listType>-unvollstaendig.csv", sorted next to it.
-[[nodiscard]] std::string incompleteFileName(std::string_view csvName);
+// The name of the workbook that goes with the file of `csvName`: the same stem, ".xlsx".
+[[nodiscard]] std::string workbookFileName(std::string_view csvName);
+// The name of a run's file that is incomplete and stands beside the file of `name`, with its
+// extension: "kavri-orders-YYYY-MM-DD-<listType>-unvollstaendig.csv" (or ".xlsx"), sorted next to it.
+[[nodiscard]] std::string incompleteFileName(std::string_view name);
 
-class CsvFile {
+class ExportFile {
 public:
     enum class Creation {
         UnnamedWherePossible,  // an unnamed file, linked in at the end; a hidden named one where the file system has
@@ -31,11 +34,11 @@ public:
     // the file it may replace. Unnamed (O_TMPFILE) where the file system allows it, so that nothing
     // is left behind whatever ends the process; else a hidden, unique ".<name>.XXXXXX", never
     // through a symbolic link.
-    explicit CsvFile(std::string name, Creation creation = Creation::UnnamedWherePossible);
-    CsvFile(const CsvFile&) = delete;
-    CsvFile& operator=(const CsvFile&) = delete;
+    explicit ExportFile(std::string name, Creation creation = Creation::UnnamedWherePossible);
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
     // Removes the hidden file if it was not put in place.
-    ~CsvFile();
+    ~ExportFile();
 
     explicit operator bool() const { return file_.isOpen(); }
     // Why the file could not be created, or put in place: "open <name>: <reason>", or the reason.
@@ -44,6 +47,9 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     // The hidden file's name while it is written; empty for an unnamed file.
     [[nodiscard]] const std::string& temporaryName() const { return temporaryName_; }
+    // A path by which a library that takes a file name writes this file: the hidden name, or the
+    // unnamed file's own entry in /proc.
+    [[nodiscard]] std::string pathForWriting() const;
 
     // Writes the file through to the disk; the error number when that fails, else 0.
     [[nodiscard]] int sync();
@@ -54,6 +60,13 @@ public:
         Beside,       // an earlier file of that name stays; the new one is under the name given
         Failed,       // not under its name, and removed; error() says why
     };
+    // How a run puts its files in place: over an earlier file after it read and wrote everything;
+    // beside an earlier file after it skipped anything; only where there is none after a refused
+    // login or a write error.
+    enum class Placing { Replace, Beside, UnlessTaken };
+    [[nodiscard]] static Placing placingFor(bool written, bool loggedIn, bool complete);
+    // Places the file as `placing` says; beside an earlier file under incompleteFileName().
+    [[nodiscard]] Placed place(Placing placing);
     // Moves the file to its name, over an earlier file of that name, whose permission bits it takes.
     [[nodiscard]] Placed replace();
     // Moves the file to its name only where no file of that name exists; otherwise removes it.

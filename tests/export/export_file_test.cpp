@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "export/csv_file.h"
+#include "export/export_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ mode_t currentUmask() {
     return mask;
 }
 
-class CsvFileTest : public ::testing::Test {
+class ExportFileTest : public ::testing::Test {
 protected:
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -36,9 +36,9 @@ protected:
         return names;
     }
     // A new file for `name` in the folder, holding `content`.
-    std::unique_ptr<CsvFile> written(const std::string& content,
-                                     CsvFile::Creation creation = CsvFile::Creation::UnnamedWherePossible) {
-        auto file = std::make_unique<CsvFile>(name, creation);
+    std::unique_ptr<ExportFile> written(const std::string& content,
+                                        ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible) {
+        auto file = std::make_unique<ExportFile>(name, creation);
         EXPECT_TRUE(*file) << file->error();
         EXPECT_EQ(write(file->fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
         EXPECT_EQ(file->sync(), 0);
@@ -50,29 +50,29 @@ protected:
     const std::string name = "kavri-orders-2026-12-16-alle.csv";
 };
 
-TEST_F(CsvFileTest, IsBornUnseenWithTheModeOfTheFileItMayReplace) {
+TEST_F(ExportFileTest, IsBornUnseenWithTheModeOfTheFileItMayReplace) {
     const mode_t previous = umask(0);
     struct Case {
-        CsvFile::Creation creation;
+        ExportFile::Creation creation;
         mode_t earlier;  // 0: no earlier file
         mode_t born;
     };
-    for (const Case c : {Case{CsvFile::Creation::UnnamedWherePossible, 0, 0666},
-                         Case{CsvFile::Creation::UnnamedWherePossible, 0600, 0600},
-                         Case{CsvFile::Creation::Hidden, 0, 0666}, Case{CsvFile::Creation::Hidden, 0640, 0640}}) {
+    for (const Case c : {Case{ExportFile::Creation::UnnamedWherePossible, 0, 0666},
+                         Case{ExportFile::Creation::UnnamedWherePossible, 0600, 0600},
+                         Case{ExportFile::Creation::Hidden, 0, 0666}, Case{ExportFile::Creation::Hidden, 0640, 0640}}) {
         std::filesystem::remove(name);
         if (c.earlier != 0) {
             test::writeFile(name, "earlier");
             ASSERT_EQ(chmod(name.c_str(), c.earlier), 0);
         }
-        CsvFile file(name, c.creation);
+        ExportFile file(name, c.creation);
         ASSERT_TRUE(file) << file.error();
         struct stat info {};
         ASSERT_EQ(fstat(file.fd(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, c.born) << std::oct << c.earlier;
         std::vector<std::string> expected;
         if (c.earlier != 0) expected.push_back(name);
-        if (c.creation == CsvFile::Creation::Hidden) {
+        if (c.creation == ExportFile::Creation::Hidden) {
             EXPECT_THAT(file.temporaryName(), MatchesRegex("\\.kavri-orders-2026-12-16-alle\\.csv\\.[A-Za-z0-9]{6}"));
         }
         // An unnamed file is nowhere to be seen, unless the file system has none.
@@ -82,38 +82,38 @@ TEST_F(CsvFileTest, IsBornUnseenWithTheModeOfTheFileItMayReplace) {
     umask(previous);
 }
 
-TEST_F(CsvFileTest, ReplacesAnEarlierFileOnlyWhenAskedTo) {
-    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+TEST_F(ExportFileTest, ReplacesAnEarlierFileOnlyWhenAskedTo) {
+    for (const auto creation : {ExportFile::Creation::UnnamedWherePossible, ExportFile::Creation::Hidden}) {
         std::filesystem::remove(name);
-        EXPECT_EQ(written("new", creation)->replace(), CsvFile::Placed::Replaced);
+        EXPECT_EQ(written("new", creation)->replace(), ExportFile::Placed::Replaced);
         EXPECT_THAT(files(), ElementsAre(name));
         EXPECT_EQ(test::readFile(name), "new");
 
-        EXPECT_EQ(written("newer", creation)->replace(), CsvFile::Placed::Replaced);
+        EXPECT_EQ(written("newer", creation)->replace(), ExportFile::Placed::Replaced);
         EXPECT_EQ(test::readFile(name), "newer");
 
-        EXPECT_EQ(written("refused", creation)->placeUnlessTaken(), CsvFile::Placed::KeptEarlier);
+        EXPECT_EQ(written("refused", creation)->placeUnlessTaken(), ExportFile::Placed::KeptEarlier);
         EXPECT_EQ(test::readFile(name), "newer");
         EXPECT_THAT(files(), ElementsAre(name));
 
         std::filesystem::remove(name);
-        EXPECT_EQ(written("first", creation)->placeUnlessTaken(), CsvFile::Placed::Replaced);
+        EXPECT_EQ(written("first", creation)->placeUnlessTaken(), ExportFile::Placed::Replaced);
         EXPECT_EQ(test::readFile(name), "first");
     }
 }
 
-TEST_F(CsvFileTest, AnIncompleteFileGoesBesideAnEarlierOneOrTakesTheFreeName) {
+TEST_F(ExportFileTest, AnIncompleteFileGoesBesideAnEarlierOneOrTakesTheFreeName) {
     const std::string beside = incompleteFileName(name);
     EXPECT_EQ(beside, "kavri-orders-2026-12-16-alle-unvollstaendig.csv");
-    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+    for (const auto creation : {ExportFile::Creation::UnnamedWherePossible, ExportFile::Creation::Hidden}) {
         for (const std::string& file : files()) std::filesystem::remove(file);
-        EXPECT_EQ(written("partial", creation)->placeBeside(beside), CsvFile::Placed::Replaced);
+        EXPECT_EQ(written("partial", creation)->placeBeside(beside), ExportFile::Placed::Replaced);
         EXPECT_THAT(files(), ElementsAre(name));
 
         test::writeFile(name, "this morning's rows");
         ASSERT_EQ(chmod(name.c_str(), 0600), 0);
-        EXPECT_EQ(written("partial", creation)->placeBeside(beside), CsvFile::Placed::Beside);
-        EXPECT_EQ(written("later partial", creation)->placeBeside(beside), CsvFile::Placed::Beside);
+        EXPECT_EQ(written("partial", creation)->placeBeside(beside), ExportFile::Placed::Beside);
+        EXPECT_EQ(written("later partial", creation)->placeBeside(beside), ExportFile::Placed::Beside);
         EXPECT_THAT(files(), ElementsAre(beside, name));
         EXPECT_EQ(test::readFile(name), "this morning's rows");
         EXPECT_EQ(test::readFile(beside), "later partial");
@@ -123,7 +123,7 @@ TEST_F(CsvFileTest, AnIncompleteFileGoesBesideAnEarlierOneOrTakesTheFreeName) {
     }
 }
 
-TEST_F(CsvFileTest, AReplacedFileKeepsItsPermissionBits) {
+TEST_F(ExportFileTest, AReplacedFileKeepsItsPermissionBits) {
     const mode_t previous = umask(022);
     struct Case {
         mode_t earlier;  // 0: no earlier file
@@ -135,7 +135,7 @@ TEST_F(CsvFileTest, AReplacedFileKeepsItsPermissionBits) {
             test::writeFile(name, "earlier");
             ASSERT_EQ(chmod(name.c_str(), c.earlier), 0);
         }
-        EXPECT_EQ(written("new")->replace(), CsvFile::Placed::Replaced);
+        EXPECT_EQ(written("new")->replace(), ExportFile::Placed::Replaced);
         struct stat info {};
         ASSERT_EQ(stat(name.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.earlier;
@@ -143,21 +143,22 @@ TEST_F(CsvFileTest, AReplacedFileKeepsItsPermissionBits) {
     umask(previous);
 }
 
-TEST_F(CsvFileTest, AFileNeverPutInPlaceGoesAway) {
+TEST_F(ExportFileTest, AFileNeverPutInPlaceGoesAway) {
     test::writeFile(name, "earlier");
-    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
+    for (const auto creation : {ExportFile::Creation::UnnamedWherePossible, ExportFile::Creation::Hidden}) {
         written("abandoned", creation);
         EXPECT_THAT(files(), ElementsAre(name));
         EXPECT_EQ(test::readFile(name), "earlier");
     }
 }
 
-TEST_F(CsvFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
+TEST_F(ExportFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
     // A live run of another day, writing under its hidden name: its lock says it is alive.
-    CsvFile live("kavri-orders-2026-12-15-offen.csv", CsvFile::Creation::Hidden);
+    ExportFile live("kavri-orders-2026-12-15-offen.csv", ExportFile::Creation::Hidden);
     ASSERT_TRUE(live) << live.error();
     const std::vector<std::string> dead = {".kavri-orders-2026-12-16-alle.csv.Ab3xYz",
-                                           ".kavri-orders-2025-01-02-offen.csv.000000"};
+                                           ".kavri-orders-2025-01-02-offen.csv.000000",
+                                           ".kavri-orders-2026-12-16-alle.xlsx.Zz9Zz9"};
     for (const std::string& left : dead) test::writeFile(left, "a killed run's rows");
     const std::vector<std::string> others = {".kavri-orders-2026-12-16-alle.csv.Ab3x", ".kavri-orders-notes.txt.Ab3xYz",
                                              "kavri-orders-2026-12-16-alle.csv.Ab3xYz", ".other-2026.csv.Ab3xYz",
@@ -166,8 +167,8 @@ TEST_F(CsvFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
     std::filesystem::create_directory(".kavri-orders-folder.csv.Ab3xYz");
     std::filesystem::create_symlink(others[0], ".kavri-orders-link.csv.Ab3xYz");
 
-    for (const auto creation : {CsvFile::Creation::UnnamedWherePossible, CsvFile::Creation::Hidden}) {
-        const CsvFile file(name, creation);
+    for (const auto creation : {ExportFile::Creation::UnnamedWherePossible, ExportFile::Creation::Hidden}) {
+        const ExportFile file(name, creation);
         ASSERT_TRUE(file) << file.error();
         std::vector<std::string> expected = others;
         expected.insert(expected.end(),
@@ -178,11 +179,11 @@ TEST_F(CsvFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
     }
 }
 
-TEST_F(CsvFileTest, ASymbolicLinkUnderTheNameIsReplacedNotFollowed) {
+TEST_F(ExportFileTest, ASymbolicLinkUnderTheNameIsReplacedNotFollowed) {
     test::writeFile(dir.path() / "target", "elsewhere");
     ASSERT_EQ(chmod((dir.path() / "target").c_str(), 0600), 0);
     std::filesystem::create_symlink(dir.path() / "target", name);
-    EXPECT_EQ(written("new")->replace(), CsvFile::Placed::Replaced);
+    EXPECT_EQ(written("new")->replace(), ExportFile::Placed::Replaced);
     EXPECT_FALSE(std::filesystem::is_symlink(name));
     EXPECT_EQ(test::readFile(dir.path() / "target"), "elsewhere");
     struct stat info {};
@@ -190,10 +191,10 @@ TEST_F(CsvFileTest, ASymbolicLinkUnderTheNameIsReplacedNotFollowed) {
     EXPECT_EQ(info.st_mode & 0777, 0666u & ~currentUmask()) << "the link's target does not lend its bits";
 }
 
-TEST(CsvFile, ReportsWhyItCouldNotBeCreated) {
+TEST(ExportFile, ReportsWhyItCouldNotBeCreated) {
     test::TempDir dir;
     const std::string name = (dir.path() / "missing" / "out.csv").string();
-    const CsvFile file(name);
+    const ExportFile file(name);
     EXPECT_FALSE(file);
     EXPECT_EQ(file.error(), "open " + name + ": No such file or directory");
 }
