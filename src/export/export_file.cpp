@@ -188,9 +188,9 @@ int ExportFile::sync() {
     return 0;
 }
 
-std::string ExportFile::pathForWriting() const {
-    return temporaryName_.empty() ? "/proc/self/fd/" + std::to_string(file_.get()) : temporaryName_;
-}
+std::string ExportFile::pathForWriting() const { return temporaryName_.empty() ? ownEntry() : temporaryName_; }
+
+std::string ExportFile::ownEntry() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
 
 ExportFile::Placing ExportFile::placingFor(bool written, bool loggedIn, bool complete) {
     if (!written || !loggedIn) return Placing::UnlessTaken;
@@ -243,8 +243,7 @@ bool ExportFile::moveTo(const std::string& target, bool overwrite) {
 }
 
 bool ExportFile::linkUnnamedTo(const std::string& target) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (::linkat(AT_FDCWD, ownEntry().c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (errno != ENOENT) return false;
     // Without /proc, only a process that may read any file can link an open descriptor.
     return ::linkat(file_.get(), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;

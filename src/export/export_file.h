@@ -79,6 +79,8 @@ private:
     // Gives the file the name `target`, over a file there only with `overwrite`; false with errno set.
     bool moveTo(const std::string& target, bool overwrite);
     bool linkUnnamedTo(const std::string& target);
+    // The open file's entry in /proc, by which it can be opened or linked again.
+    [[nodiscard]] std::string ownEntry() const;
     Placed settle(Placed placed);
     Placed fail();
 

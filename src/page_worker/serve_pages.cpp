@@ -46,7 +46,7 @@ bool limitCpuTimeForPage(std::uint64_t cpuMs, std::uint64_t cpuMsPerMiB, std::si
                                  static_cast<std::uint64_t>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
     const std::uint64_t neededMs = usedMs + cpuMs + cpuMsPerMiB * (pageBytes >> 10) / 1024 + 1000;
     const rlim_t hard = std::min<rlim_t>(current.rlim_max, (neededMs + 999) / 1000 + 1);
-    if (hard == RLIM_INFINITY || hard * 1000 < neededMs) return false;
+    if (hard * 1000 < neededMs) return false;
     const rlimit ceiling{hard - 1, hard};  // SIGXCPU at the soft limit, which the export names as time
     return ::setrlimit(RLIMIT_CPU, &ceiling) == 0;
 }

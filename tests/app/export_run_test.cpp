@@ -210,7 +210,8 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& csv) {
 
 // The workbook as another reader than the writer sees it (read_workbook.py).
 nlohmann::json readWorkbook(const std::string& path) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen((KAVRI_READ_WORKBOOK " " + path).c_str(), "r"), pclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(("'" KAVRI_READ_WORKBOOK "' '" + path + "'").c_str(), "r"),
+                                                       pclose);
     std::string json;
     char buffer[4096];
     for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) json.append(buffer, n);
