@@ -31,7 +31,7 @@ RunInputs configmenu(const YearLabels& labels, const Clock& clock, SignalWatch& 
     signalWatch.closeWindowWith(
         [&myWindow] { QMetaObject::invokeMethod(&myWindow, &QWidget::close, Qt::QueuedConnection); });
     myWindow.show();
-    myApp.exec();
+    QApplication::exec();
     signalWatch.closeWindowWith(nullptr);
     return myWindow.runInputs();
 }

@@ -36,9 +36,9 @@ public:
     // The same, keeping only those with an ancestor, anywhere up to the document, that has the
     // tag `ancestor`: the selector "ancestor tag" run from `start`.
     [[nodiscard]] static std::vector<const PageNode*> descendantsWithin(const PageNode* start, Tag tag, Tag ancestor);
-    // The same for the selector "#id tag": the ancestor is the element whose id is `id`.
+    // The same for the selector "#id tag": the ancestor is the element whose id is `wanted`.
     [[nodiscard]] static std::vector<const PageNode*> descendantsWithinId(const PageNode* start, Tag tag,
-                                                                          std::string_view id);
+                                                                          std::string_view wanted);
 
     // The element's "id" attribute, empty when it has none.
     [[nodiscard]] static std::string_view id(const PageNode* element);

@@ -41,7 +41,8 @@ void readArticleRows(const Page& page, RowEncoder& out) {
 
 std::optional<std::string> readRows(PageKind kind, std::string page, std::size_t limit) {
     RowEncoder rows(limit);
-    const Page parsed = Page::parse(std::move(page));
+    const Page parsed = Page::parse(page);
+    page = std::string();  // the tree holds all that the rows need: the page's bytes go now
     if (kind == PageKind::OrderList) {
         readListRows(parsed, rows);
     } else {

@@ -24,7 +24,8 @@ public:
     [[nodiscard]] const QList<QRadioButton*>& buttons() const { return buttons_; }
 
 signals:
-    void changed(int selectedIndex);
+    // moc writes the signal's body with parameter names of its own.
+    void changed(int selectedIndex);  // NOLINT(readability-inconsistent-declaration-parameter-name)
 
 private:
     void onClicked(QRadioButton* button);
