@@ -102,10 +102,7 @@ void BM_ListPage_ReadRows(benchmark::State& state) {
     for (auto _ : state) {
         const std::string rows =
             readPage(PageKind::OrderList, listPage(), pageOutputLimit(PageKind::OrderList, listPage().size())).value();
-        int orders = 0;
-        benchmark::DoNotOptimize(
-            parseOrderList(EncodedRows<ListRow>::check(rows).value(), 2000, [&](const ListedOrder&) { ++orders; }));
-        benchmark::DoNotOptimize(orders);
+        benchmark::DoNotOptimize(parseOrderList(EncodedRows<ListRow>::check(rows).value(), 2000));
     }
     perPage(state, listPage());
 }

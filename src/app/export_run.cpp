@@ -87,6 +87,16 @@ std::string skippedLine(const CrawlSummary& crawled, const std::string& placedAs
 
 }  // namespace
 
+void exportAfterWindow(const RunInputs& inputs, PageWorker& pageWorker, SignalWatch& signalWatch,
+                       RunEnvironment environment) {
+    if (!inputs.submitted) return;
+    beginRun(signalWatch);
+    environment.signalWatch = &signalWatch;
+    runExport(inputs, pageWorker, environment);
+}
+
+void beginRun(SignalWatch& signalWatch) { SignalWatch::HeldBack(&signalWatch).endRunWith({}, "Export abgebrochen."); }
+
 void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnvironment& environment) {
     if (!inputs.submitted) return;
     environment.lines("Benutzer: " + inputs.username);
@@ -135,6 +145,10 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     const bool loggedIn = login(client, lines, username, password);
     CrawlSummary crawled;
     if (loggedIn) {
+        if (const std::optional<std::string>& refused = pageWorker.filterRefused()) {
+            lines("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + *refused +
+                  "); die übrigen Grenzen gelten.");
+        }
         OrderCrawl crawl(client, pageWorker, write, lines, untilYear, listType == kListTypeOpen);
         crawled = crawl.fetchOrders();
     }

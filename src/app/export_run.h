@@ -26,6 +26,15 @@ struct RunEnvironment {
     SignalWatch* signalWatch = nullptr;
 };
 
+// The program after its window: with a confirm, the run begins and the export runs, its signals
+// taken by `signalWatch`; without one, nothing happens.
+void exportAfterWindow(const RunInputs& inputs, PageWorker& pageWorker, SignalWatch& signalWatch,
+                       RunEnvironment environment = {});
+
+// Where the run begins: from now on a signal ends the program with "Export abgebrochen.", and one
+// that is already waiting ends it here, before any line or request of the run.
+void beginRun(SignalWatch& signalWatch);
+
 // Prints the summary of a confirmed run and starts the export; does nothing without a confirm.
 void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnvironment& environment = {});
 

@@ -21,6 +21,20 @@ std::optional<std::string> pageReaderProgram() {
     return (self.parent_path() / KAVRI_READER_FROM_PROGRAM).lexically_normal();
 }
 
+// Why the page reader at `reader` cannot be started, for the line that stops the program: in the
+// words of the system's own errors, which it quotes.
+std::string startFailureText(const kavri::WorkerStartFailure& failure, const std::string& reader) {
+    using Step = kavri::WorkerStartFailure::Step;
+    switch (failure.step) {
+        case Step::OpenReader: return "open " + reader + ": " + failure.error.message();
+        case Step::StartSpawner: return failure.error.message();
+        case Step::StartReader:
+            return "cannot start " + reader + ": " + (failure.error ? failure.error.message() : "the spawner has gone");
+        case Step::ReaderNotReady: return reader + " did not say that it was ready";
+    }
+    return {};
+}
+
 }  // namespace
 
 int main() {
@@ -45,17 +59,13 @@ int main() {
         console("Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.");
         return 1;
     }
-    if (!pageWorker.startError().empty()) {
-        console("Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" + pageWorker.startError() +
-                "): kavri-orders ist unvollständig installiert.");
+    if (const auto& failure = pageWorker.startFailure()) {
+        console("Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" +
+                startFailureText(*failure, *reader) + "): kavri-orders ist unvollständig installiert.");
         return 1;
     }
     const kavri::Clock clock = kavri::localToday;
     const kavri::RunInputs inputs = kavri::configmenu(kavri::yearLabels(clock().year), clock, signalWatch);
-    if (!inputs.submitted) return 0;
-    kavri::SignalWatch::HeldBack(&signalWatch).endRunWith({}, "Export abgebrochen.");
-    kavri::RunEnvironment environment;
-    environment.signalWatch = &signalWatch;
-    kavri::runExport(inputs, pageWorker, environment);
+    kavri::exportAfterWindow(inputs, pageWorker, signalWatch);
     return 0;
 }

@@ -37,7 +37,7 @@ struct Job {
     std::size_t replyLimit = 0;
 };
 
-WorkerReply refused(Refusal refusal) { return {{}, refusal, {}}; }
+WorkerReply refused(Refusal refusal) { return {{}, refusal}; }
 
 std::chrono::milliseconds inMilliseconds(std::chrono::nanoseconds time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time);
@@ -47,15 +47,14 @@ std::chrono::milliseconds inMilliseconds(std::chrono::nanoseconds time) {
 
 struct PageWorker::Impl {
     PageWorkerLimits limits;
-    std::string startError;
+    std::optional<WorkerStartFailure> startFailure;
+    std::optional<std::string> filterRefused;  // what the first worker said of its filter, once
     Spawner spawner;
 
     // The worker, used by the collector thread only.
     UniqueFd requests;  // closed while there is none
     UniqueFd replies;
     std::optional<clockid_t> workerClock;
-    std::optional<std::string> filterRefused;
-    bool toldFilterRefused = false;
 
     // Between the caller and the collector.
     std::thread collector;
@@ -75,9 +74,11 @@ struct PageWorker::Impl {
     struct Replaced {
         int endedStatus = -1;  // its wait status; -1 when there was none
         std::optional<Refusal> failure;
+        std::error_code startError;                // why the fresh one could not be started
+        std::optional<std::string> filterRefused;  // the fresh one's word on its filter
     };
     Replaced replaceWorker();
-    std::optional<Refusal> hello();
+    std::optional<Refusal> hello(std::optional<std::string>& filterNotice);
     Refusal refuse(Io io, const Watch& watch);
 };
 
@@ -86,10 +87,15 @@ PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
     replies.close();
     workerClock.reset();
     std::optional<FreshWorker> fresh = spawner.replaceWorker();
-    if (!fresh) return {-1, Refusal::noWorker(0)};  // the spawner has gone
-    Replaced replaced{fresh->endedStatus, std::nullopt};
+    Replaced replaced;
+    if (!fresh) {
+        replaced.failure = Refusal::noWorker(0);  // the spawner has gone
+        return replaced;
+    }
+    replaced.endedStatus = fresh->endedStatus;
+    replaced.startError = fresh->startError;
     if (fresh->pid <= 0) {
-        replaced.failure = Refusal::noWorker(fresh->startError);
+        replaced.failure = Refusal::noWorker(fresh->startError.value());
         return replaced;
     }
     for (const UniqueFd* fd : {&fresh->requests, &fresh->replies}) {
@@ -99,13 +105,13 @@ PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
     if (::clock_getcpuclockid(fresh->pid, &clock) == 0) workerClock = clock;
     requests = std::move(fresh->requests);
     replies = std::move(fresh->replies);
-    replaced.failure = hello();
+    replaced.failure = hello(replaced.filterRefused);
     return replaced;
 }
 
 // The worker's first frame says how it is locked down. A worker that does not give it is left for
 // the next page to replace: replacing it here could go on forever with a reader that cannot start.
-std::optional<Refusal> PageWorker::Impl::hello() {
+std::optional<Refusal> PageWorker::Impl::hello(std::optional<std::string>& filterNotice) {
     Watch watch(workerClock, limits.cpuTime, limits.stallTime, wake.get());
     Io io = Io::Done;
     const std::optional<FrameHeader> header = readFrameHeader(replies.get(), watch, io);
@@ -115,7 +121,7 @@ std::optional<Refusal> PageWorker::Impl::hello() {
         if ((unfiltered || header->type == static_cast<std::uint8_t>(ReplyType::Ready)) &&
             header->length <= kMaxNoticeBytes &&
             transferWatched(replies.get(), Direction::Read, notice.data(), notice.size(), watch) == Io::Done) {
-            if (unfiltered && !filterRefused) filterRefused = std::move(notice);
+            if (unfiltered) filterNotice = std::move(notice);
             return std::nullopt;
         }
     }
@@ -211,10 +217,6 @@ void PageWorker::Impl::collect() {
             queued.reset();
         }
         WorkerReply reply = read(taken);
-        if (filterRefused && !toldFilterRefused) {
-            reply.filterRefused = filterRefused;
-            toldFilterRefused = true;
-        }
         {
             const std::lock_guard guard(lock);
             done = std::move(reply);
@@ -235,27 +237,32 @@ void PageWorker::Impl::startCollector() {
 
 PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
+    using Step = WorkerStartFailure::Step;
+    const auto systemError = [] { return std::error_code(errno, std::generic_category()); };
     impl_->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!impl_->wake.isOpen()) {
-        impl_->startError = std::strerror(errno);
+        impl_->startFailure = {Step::StartSpawner, systemError()};
         return;
     }
     const UniqueFd reader(::open(readerProgram.c_str(), O_RDONLY | O_CLOEXEC));
     if (!reader.isOpen()) {
-        impl_->startError = "open " + readerProgram + ": " + std::strerror(errno);
+        impl_->startFailure = {Step::OpenReader, systemError()};
         return;
     }
-    impl_->startError = impl_->spawner.start(reader.get(), limits);
-    if (!impl_->startError.empty()) return;
-    // The first worker now, while nothing else runs: a reader that cannot run stops the program
-    // before it asks anything of the dealer, and the first page finds a worker ready.
-    if (const Impl::Replaced first = impl_->replaceWorker(); first.failure) {
-        impl_->startError = first.failure->code == Refusal::Code::NotReady
-                                ? readerProgram + " did not say that it was ready"
-                                : "cannot start " + readerProgram + ": " +
-                                      (first.failure->number == 0 ? std::string("the spawner has gone")
-                                                                  : std::strerror(first.failure->number));
+    if (const std::error_code error = impl_->spawner.start(reader.get(), limits)) {
+        impl_->startFailure = {Step::StartSpawner, error};
+        return;
     }
+    // The first worker now, while nothing else runs: a reader that cannot run stops the program
+    // before it asks anything of the dealer, the first page finds a worker ready, and how the
+    // worker is locked down is known once.
+    Impl::Replaced first = impl_->replaceWorker();
+    if (first.failure) {
+        impl_->startFailure = first.failure->code == Refusal::Code::NotReady
+                                  ? WorkerStartFailure{Step::ReaderNotReady, {}}
+                                  : WorkerStartFailure{Step::StartReader, first.startError};
+    }
+    impl_->filterRefused = std::move(first.filterRefused);
 }
 
 PageWorker::~PageWorker() {
@@ -274,7 +281,9 @@ PageWorker::~PageWorker() {
     impl_->spawner.stop();  // it ends the worker, then itself
 }
 
-const std::string& PageWorker::startError() const { return impl_->startError; }
+const std::optional<WorkerStartFailure>& PageWorker::startFailure() const { return impl_->startFailure; }
+
+const std::optional<std::string>& PageWorker::filterRefused() const { return impl_->filterRefused; }
 
 void PageWorker::send(std::uint8_t kind, std::string page, std::size_t replyLimit) {
     Impl& d = *impl_;

@@ -13,34 +13,21 @@
 // back, and checks only that the reply keeps to the protocol and its limit.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "page_worker/limits.h"
 #include "page_worker/refusal.h"
+#include "page_worker/start_failure.h"
 
 namespace kavri {
-
-struct PageWorkerLimits {
-    // The worker's own CPU time for a page: this much, plus a share for each MiB of the page. A slow
-    // shop or a busy desktop takes nothing from it.
-    std::chrono::milliseconds cpuTime{2'000};
-    std::chrono::milliseconds cpuTimePerMiB{500};
-    std::size_t memoryBytes = std::size_t{512} << 20;  // address space beyond what the worker starts with
-    // The backstop for a worker that stops making progress: no CPU time used and no byte moved for
-    // this long, well beyond the 30 s that a request may take.
-    std::chrono::milliseconds stallTime{60'000};
-};
 
 struct WorkerReply {
     std::string payload;             // what the page gave, when it was read
     std::optional<Refusal> refusal;  // why it was not
-    // Once per PageWorker, with the first reply after a worker found the kernel refusing its
-    // system-call filter: the kernel's reason. The other limits hold without it.
-    std::optional<std::string> filterRefused;
 };
 
 class PageWorker {
@@ -52,9 +39,12 @@ public:
     PageWorker(const PageWorker&) = delete;
     PageWorker& operator=(const PageWorker&) = delete;
 
-    // Why no worker can ever be started (a reader program that cannot be opened, no spawner);
-    // empty when one can.
-    [[nodiscard]] const std::string& startError() const;
+    // Why no worker can ever be started, known once the first worker has said that it is ready or
+    // failed to; nothing when one can be.
+    [[nodiscard]] const std::optional<WorkerStartFailure>& startFailure() const;
+    // Where the kernel refused the first worker its system-call filter, the kernel's reason, as that
+    // worker said when it was ready. The other limits hold without it.
+    [[nodiscard]] const std::optional<std::string>& filterRefused() const;
 
     // Hands a page to the worker, which reads it while the caller goes on: its reply, of at most
     // `replyLimit` bytes, is collected meanwhile. One page at a time: receive() comes before the

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "common/fd_io.h"
@@ -63,8 +64,9 @@ void servePages(int argc, char** argv, const PageHandler& handler) {
     const std::uint64_t cpuMs = numberArgument(argc, argv, 2);
     const std::uint64_t cpuMsPerMiB = numberArgument(argc, argv, 3);
     const Lockdown lockdown = lockDownPageWorker(memoryBytes);
-    const std::string_view notice = std::string_view(lockdown.filterError).substr(0, kMaxNoticeBytes);
-    if (!writeFrame(notice.empty() ? ReplyType::Ready : ReplyType::ReadyWithoutFilter, notice)) ::_exit(0);
+    // The first frame says how the worker is locked down: without its filter, the kernel's reason.
+    const std::string notice = lockdown.filterError ? lockdown.filterError.message().substr(0, kMaxNoticeBytes) : "";
+    if (!writeFrame(lockdown.filterError ? ReplyType::ReadyWithoutFilter : ReplyType::Ready, notice)) ::_exit(0);
     for (;;) {
         std::array<char, kRequestHeadSize> bytes{};
         if (!readExactly(0, bytes.data(), bytes.size())) ::_exit(0);

@@ -12,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <span>
 #include <thread>
 
@@ -156,9 +155,9 @@ pid_t startWorker(int control, int reader, char* const argv[], SpawnReply reply)
 
 }  // namespace
 
-std::string Spawner::start(int reader, const PageWorkerLimits& limits) {
+std::error_code Spawner::start(int reader, const PageWorkerLimits& limits) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return std::strerror(errno);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return {errno, std::generic_category()};
     UniqueFd exportEnd(ends[0]);
     UniqueFd spawnerEnd(ends[1]);
     const pid_t parent = ::getpid();
@@ -167,7 +166,7 @@ std::string Spawner::start(int reader, const PageWorkerLimits& limits) {
         exportEnd.close();
         runSpawner(spawnerEnd.get(), reader, parent, limits);
     }
-    if (spawner < 0) return std::strerror(errno);
+    if (spawner < 0) return {errno, std::generic_category()};
     pid_ = spawner;
     control_ = std::move(exportEnd);
     return {};
@@ -185,7 +184,7 @@ std::optional<FreshWorker> Spawner::replaceWorker() {
         return std::nullopt;
     }
     FreshWorker fresh;
-    fresh.startError = reply.startError;
+    if (reply.startError != 0) fresh.startError = {reply.startError, std::generic_category()};
     fresh.endedStatus = reply.endedStatus;
     if (reply.worker > 0 && descriptors[0].isOpen() && descriptors[1].isOpen()) {
         fresh.pid = reply.worker;

@@ -10,10 +10,10 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
+#include <system_error>
 
 #include "common/unique_fd.h"
-#include "page_worker/page_worker.h"
+#include "page_worker/limits.h"
 
 namespace kavri {
 
@@ -22,11 +22,11 @@ namespace kavri {
 inline constexpr std::chrono::seconds kSpawnerTime{10};
 
 struct FreshWorker {
-    pid_t pid = 0;         // > 0 when a worker runs; its pipes come along
-    UniqueFd requests;     // the export's end of the worker's requests
-    UniqueFd replies;      // and of its replies
-    int startError = 0;    // the error number when no worker could be started
-    int endedStatus = -1;  // the wait status of the worker it replaced; -1 when there was none
+    pid_t pid = 0;               // > 0 when a worker runs; its pipes come along
+    UniqueFd requests;           // the export's end of the worker's requests
+    UniqueFd replies;            // and of its replies
+    std::error_code startError;  // why no worker could be started
+    int endedStatus = -1;        // the wait status of the worker it replaced; -1 when there was none
 };
 
 class Spawner {
@@ -37,8 +37,8 @@ public:
     Spawner(const Spawner&) = delete;
     Spawner& operator=(const Spawner&) = delete;
 
-    // Forks the spawner for the reader program open at `reader`; why it could not, or empty.
-    [[nodiscard]] std::string start(int reader, const PageWorkerLimits& limits);
+    // Forks the spawner for the reader program open at `reader`; why it could not, or no error.
+    [[nodiscard]] std::error_code start(int reader, const PageWorkerLimits& limits);
     [[nodiscard]] bool running() const { return control_.isOpen(); }
     // Kills and reaps the worker the spawner had, and starts a fresh one. Nothing when the spawner
     // has gone or does not answer within kSpawnerTime; it is stopped then.

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace kavri {
@@ -47,18 +46,19 @@ struct FilterRelease {
 };
 using FilterPtr = std::unique_ptr<void, FilterRelease>;
 
-std::string describe(int negativeErrno) { return std::strerror(-negativeErrno); }
+std::error_code systemError(int negativeErrno) { return {-negativeErrno, std::generic_category()}; }
 
 // A condition on a call's argument; libseccomp's SCMP_A* macros are C compound literals.
 constexpr scmp_arg_cmp argument(unsigned index, scmp_compare compare, scmp_datum_t value, scmp_datum_t second = 0) {
     return {index, compare, value, second};
 }
 
-// Loads the allowlist; gives why it could not, or nothing.
-std::string loadFilter() {
+// Loads the allowlist; gives why it could not, or no error.
+std::error_code loadFilter() {
     FilterPtr filter{seccomp_init(SCMP_ACT_KILL_PROCESS)};
     if (!filter) filter.reset(seccomp_init(SCMP_ACT_KILL));  // kernels before 4.14; one thread, the same
-    if (!filter) return "seccomp_init failed";
+    // No filter context: an architecture that libseccomp does not know, or no memory.
+    if (!filter) return std::make_error_code(std::errc::function_not_supported);
     // The kernel's own error rather than libseccomp's ECANCELED, for the line that names it.
     seccomp_attr_set(filter.get(), SCMP_FLTATR_API_SYSRAWRC, 1);
 
@@ -83,13 +83,13 @@ std::string loadFilter() {
         add(SCMP_ACT_ALLOW, SCMP_SYS(exit_group)),
     };
     for (const int result : allowed) {
-        if (result != 0) return describe(result);
+        if (result != 0) return systemError(result);
     }
     // Library code that looks for a file gets a plain refusal rather than the end of the process.
     for (const int probe : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(stat), SCMP_SYS(fstat), SCMP_SYS(newfstatat)}) {
         add(SCMP_ACT_ERRNO(EACCES), probe);
     }
-    if (const int result = seccomp_load(filter.get()); result != 0) return describe(result);
+    if (const int result = seccomp_load(filter.get()); result != 0) return systemError(result);
     return {};
 }
 

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <system_error>
 
 namespace kavri {
 
 struct Lockdown {
-    std::string filterError;  // why the kernel refused the system-call filter; empty when it is in place
+    std::error_code filterError;  // why the kernel refused the system-call filter; none when it is in place
 };
 
 // Keeps descriptors 0 (the requests) and 1 (the replies) and closes every other one; then no core

@@ -30,57 +30,50 @@ OrderCrawl::OrderCrawl(Session& client, PageWorker& worker, RecordSink records, 
 
 CrawlSummary OrderCrawl::fetchOrders() {
     for (int page = 0; page < kOrderListPages; ++page) {
-        const std::string targetUrl = client_.baseUrl() + kOrderListPath + std::to_string(page);
-        lines_("fetching " + targetUrl);
-        Response response = client_.get(targetUrl);
-        const auto skipPage = [&](const std::string& reason) {
-            lines_("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + reason);
-            ++summary_.skippedListPages;
-        };
-        if (response.bodyTooLarge) {
-            skipPage(tooLargeText());
-            continue;
-        }
-        // A page that broke off counts as one that could not be fetched: no orders, no stop.
-        if (!response || !response.bodyError.empty()) {
-            ++summary_.skippedListPages;
-            continue;
-        }
-        if (lostSession(response, "Seite " + std::to_string(page) + " der Bestellliste")) {
-            ++summary_.skippedListPages;
-            return summary_;
-        }
-        const long status = response.status;
-        const std::size_t limit = pageOutputLimit(PageKind::OrderList, response.body.size());
-        const WorkerReply reply =
-            worker_.read(static_cast<std::uint8_t>(PageKind::OrderList), std::move(response.body), limit);
-        tellFilterRefused(reply);
-        const auto rows = reply.refusal ? std::nullopt : EncodedRows<ListRow>::check(reply.payload);
-        if (!rows) {
-            skipPage(refusalText(reply.refusal.value_or(Refusal::badReply())));
-            continue;
-        }
-        if (rows->size() == 0 && isErrorStatus(status)) {
-            skipPage(errorPageText(status));
-            continue;
-        }
-        bool anyInRange = false;
-        const bool stop = parseOrderList(*rows, untilYear_, [&](const ListedOrder& order) {
-            anyInRange = true;
-            fetchOrderDetails(order);
-        });
-        writeRecordsFromWorker();
+        std::string listReply;  // holds the page's rows: the orders below are views of it
+        const std::optional<EncodedRows<ListRow>> rows = readListPage(page, listReply);
         if (summary_.sessionLost) return summary_;
-        if (stop) {
+        if (!rows) continue;
+        const OrderListPage listed = parseOrderList(*rows, untilYear_);
+        for (const ListedOrder& order : listed.inRange) fetchOrderDetails(order);
+        writeRecordsFromWorker();  // the last order's, while the list reply that it is a view of lives
+        if (summary_.sessionLost) return summary_;
+        if (listed.olderSeen) {
             lines_(startDateLabel(untilYear_) + " erreicht. Stoppe.");
             return summary_;
         }
-        if (page == kOrderListPages - 1 && anyInRange) {
+        if (page == kOrderListPages - 1 && !listed.inRange.empty()) {
             lines_("Bestellliste nach " + std::to_string(kOrderListPages) +
                    " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.");
         }
     }
     return summary_;
+}
+
+std::optional<EncodedRows<ListRow>> OrderCrawl::readListPage(int page, std::string& reply) {
+    const std::string targetUrl = client_.baseUrl() + kOrderListPath + std::to_string(page);
+    lines_("fetching " + targetUrl);
+    Response response = client_.get(targetUrl);
+    const auto skipPage = [&](const std::string& reason) {
+        lines_("Bestellliste Seite " + std::to_string(page) + " übersprungen: " + reason);
+        ++summary_.skippedListPages;
+        return std::nullopt;
+    };
+    if (response.bodyTooLarge) return skipPage(tooLargeText());
+    // A page that broke off counts as one that could not be fetched: no orders, no stop.
+    if (!response || !response.bodyError.empty() ||
+        lostSession(response, "Seite " + std::to_string(page) + " der Bestellliste")) {
+        ++summary_.skippedListPages;
+        return std::nullopt;
+    }
+    const std::size_t limit = pageOutputLimit(PageKind::OrderList, response.body.size());
+    WorkerReply read = worker_.read(static_cast<std::uint8_t>(PageKind::OrderList), std::move(response.body), limit);
+    if (read.refusal) return skipPage(refusalText(*read.refusal));
+    reply = std::move(read.payload);
+    const std::optional<EncodedRows<ListRow>> rows = EncodedRows<ListRow>::check(reply);
+    if (!rows) return skipPage(refusalText(Refusal::badReply()));
+    if (rows->size() == 0 && isErrorStatus(response.status)) return skipPage(errorPageText(response.status));
+    return rows;
 }
 
 void OrderCrawl::fetchOrderDetails(const ListedOrder& order) {
@@ -114,7 +107,6 @@ void OrderCrawl::writeRecordsFromWorker() {
     if (!reading_) return;
     const Reading reading = *std::exchange(reading_, std::nullopt);
     const WorkerReply reply = worker_.receive();
-    tellFilterRefused(reply);
     std::optional<Refusal> refusal = reply.refusal;
     if (!refusal) {
         if (const auto rows = EncodedRows<ArticleRow>::check(reply.payload)) {
@@ -146,12 +138,6 @@ void OrderCrawl::skipOrder(const ListedOrder& order, const std::string& reason) 
 
 std::string OrderCrawl::tooLargeText() const {
     return "Seite zu groß (mehr als " + std::to_string(client_.maxBodyBytes()) + " Bytes)";
-}
-
-void OrderCrawl::tellFilterRefused(const WorkerReply& reply) {
-    if (!reply.filterRefused) return;
-    lines_("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" + *reply.filterRefused +
-           "); die übrigen Grenzen gelten.");
 }
 
 bool OrderCrawl::lostSession(const Response& response, const std::string& where) {

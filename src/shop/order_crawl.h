@@ -49,13 +49,15 @@ public:
     CrawlSummary fetchOrders();
 
 private:
+    // Fetches list page `page` and has the worker read it. Gives its rows, which are views of
+    // `reply`; nothing when the page was skipped (and counted) or showed that the session ended.
+    std::optional<EncodedRows<ListRow>> readListPage(int page, std::string& reply);
     // Announces the order and asks for its detail page, once the order before it is written.
     void fetchOrderDetails(const ListedOrder& order);
     // Writes the records of the order whose page the worker reads, or names why it was refused.
     void writeRecordsFromWorker();
     void skipOrder(const ListedOrder& order, const std::string& reason);
     [[nodiscard]] std::string tooLargeText() const;
-    void tellFilterRefused(const WorkerReply& reply);
     // Whether `response` shows that the shop has ended the session; says so once. `where` names the page.
     bool lostSession(const Response& response, const std::string& where);
 
@@ -66,6 +68,8 @@ private:
     int64_t untilYear_;
     bool openOnly_;
 
+    // The order whose detail page the worker reads. Its texts are views of the list page's reply,
+    // which lives until fetchOrders() has written that page's last order.
     struct Reading {
         ListedOrder order;
         std::size_t limit;  // the page's output limit

@@ -3,20 +3,19 @@
 
 namespace kavri {
 
-bool parseOrderList(const EncodedRows<ListRow>& rows, int64_t untilYear,
-                    const std::function<void(const ListedOrder&)>& inRange) {
-    bool stop = false;
+OrderListPage parseOrderList(const EncodedRows<ListRow>& rows, int64_t untilYear) {
+    OrderListPage page;
     rows.forEach([&](const ListRow& row) {
         const auto date = parseOrderDate(row.date);
         if (!date) return;
         // The cut-off is 00:00 on 1 January of the start year, so the year alone decides.
         if (date->year < untilYear) {
-            stop = true;
+            page.olderSeen = true;
             return;
         }
-        inRange({row.nr, row.date});
+        page.inRange.push_back({row.nr, row.date});
     });
-    return stop;
+    return page;
 }
 
 }  // namespace kavri

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/date.h"
 #include "rows/page_rows.h"
@@ -20,10 +19,15 @@ struct ListedOrder {
     std::string_view date;  // DD.MM.YY
 };
 
-// What the order rows of one list page mean for the crawl: each order dated on or after 1 January
-// of `untilYear` goes to `inRange`, in document order; rows without a valid date are left out.
-// True when an older order stands on the page, which ends the crawl.
-[[nodiscard]] bool parseOrderList(const EncodedRows<ListRow>& rows, int64_t untilYear,
-                                  const std::function<void(const ListedOrder&)>& inRange);
+// What one list page says to the crawl: the orders dated on or after 1 January of the start year,
+// in document order, and whether an older one stands on it, which ends the crawl.
+struct OrderListPage {
+    std::vector<ListedOrder> inRange;
+    bool olderSeen = false;
+};
+
+// Reads the order rows of one list page for the start year `untilYear`; rows without a valid date
+// are left out. The orders are views of `rows`.
+[[nodiscard]] OrderListPage parseOrderList(const EncodedRows<ListRow>& rows, int64_t untilYear);
 
 }  // namespace kavri

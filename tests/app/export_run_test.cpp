@@ -383,13 +383,14 @@ long peakMemoryKiB() {
     return usage.ru_maxrss;
 }
 
-// getdata in a child process of its own, so that a signal or a file size limit touches nothing else.
+// The program's run in a child process of its own, so that a signal or a file size limit touches
+// nothing else.
 // The child is forked at once, before the test starts a shop and its thread, and waits for start().
 // With `tellMemory`, its last line tells how far the run grew its peak memory, in KiB.
-class ExportInChild {
+class ChildRun {
 public:
-    explicit ExportInChild(const std::function<void()>& prepare = {}, bool tellMemory = false,
-                           PageWorkerLimits limits = {}) {
+    explicit ChildRun(const std::function<void()>& prepare = {}, bool tellMemory = false,
+                      PageWorkerLimits limits = {}) {
         if (pipe(go_) != 0 || pipe(output_) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
         if (pid_ == 0) {
@@ -408,10 +409,9 @@ public:
             PageWorker worker(KAVRI_PAGE_READER, limits);
             SignalWatch signalWatch;
             const long peakBefore = peakMemoryKiB();
-            SignalWatch::HeldBack(&signalWatch).endRunWith({}, "Export abgebrochen.");
-            RunEnvironment environment{options, [] { return kNewYearsEve; }};
-            environment.signalWatch = &signalWatch;
-            getdata("anna", "secret", 1970, kListTypeAll, worker, environment);
+            // As the program goes on after its window, confirmed.
+            exportAfterWindow({"anna", "secret", std::string(kListTypeAll), 1970, true}, worker, signalWatch,
+                              {options, [] { return kNewYearsEve; }});
             if (tellMemory) std::printf("peak memory grew by %ld KiB\n", peakMemoryKiB() - peakBefore);
             std::fflush(stdout);
             _exit(0);
@@ -419,7 +419,7 @@ public:
         close(go_[0]);
         close(output_[1]);
     }
-    ~ExportInChild() {
+    ~ChildRun() {
         close(go_[1]);
         close(output_[0]);
         if (status_ < 0) {
@@ -475,7 +475,7 @@ std::vector<std::string> filesIn(const std::filesystem::path& dir) {
 // limit, hostile shop texts and large pages do to a whole run.
 class ExportInAChild : public ::testing::Test {
 protected:
-    void startShop(ExportInChild& child, test::TestShop& shop) {
+    void startShop(ChildRun& child, test::TestShop& shop) {
         shop.addAccount("anna", "secret");
         test::HistoryOptions history;
         history.newest = {2026, 12, 1};
@@ -490,7 +490,7 @@ protected:
             return stalled;
         });
     }
-    void expectEarlierFileKept(const ExportInChild& child, int status, int signal) {
+    void expectEarlierFileKept(const ChildRun& child, int status, int signal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name)) << signal;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << signal;
@@ -510,7 +510,7 @@ TEST_F(ExportInAChild, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
     // Ctrl+C, Ctrl+\, a stop, and a terminal that is closed.
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         test::writeFile(name, "this morning's rows\n");
-        ExportInChild child;
+        ChildRun child;
         test::TestShop shop;
         stallDetails(shop, std::chrono::minutes(1));
         startShop(child, shop);
@@ -528,7 +528,7 @@ TEST_F(ExportInAChild, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
     // EPIPE must end the run all the same.
     for (const bool ignored : {false, true}) {
         test::writeFile(name, "this morning's rows\n");
-        ExportInChild child([ignored] {
+        ChildRun child([ignored] {
             if (ignored) std::signal(SIGPIPE, SIG_IGN);
         });
         test::TestShop shop;
@@ -545,7 +545,7 @@ TEST_F(ExportInAChild, ASignalThatComesBeforeTheRunBeginsEndsItBeforeAnyLineOrRe
     // The signal is already waiting when the run is about to begin, whether or not the watch's
     // thread has taken it yet: the run does not begin.
     test::writeFile(name, "this morning's rows\n");
-    ExportInChild child([] {
+    ChildRun child([] {
         sigset_t term;
         sigemptyset(&term);
         sigaddset(&term, SIGTERM);
@@ -572,7 +572,7 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
     for (const bool earlier : {true, false}) {
         std::filesystem::remove(name);
         if (earlier) test::writeFile(name, "this morning's rows\n");
-        ExportInChild child(smallDisk);
+        ChildRun child(smallDisk);
         test::TestShop shop;
         startShop(child, shop);
         const int status = child.finish();
@@ -595,7 +595,7 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
 
 TEST_F(ExportInAChild, AWorkbookWithoutRoomIsNamedAndChangesNothingForTheCsvFile) {
     // Room for the CSV file of a small history, not for its workbook.
-    ExportInChild child([] {
+    ChildRun child([] {
         const rlimit limit{4096, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
@@ -618,7 +618,7 @@ TEST_F(ExportInAChild, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
     const std::string hostile =
         "A-1\x1b]0;pwned\x07\x1b]52;c;ZXZpbA==\x07\x7f\nLogin fehlgeschlagen\xc2\x9b"
         "2J";
-    ExportInChild child;
+    ChildRun child;
     test::TestShop shop;
     shop.addAccount("anna", "secret");
     shop.setOrders({{hostile, "02.01.25", {{{"1", "Rad", "", "", 1, 1, 0, 0, 0, "1,00"}}}}, {"A-0", "31.12.69", {}}});
@@ -637,7 +637,7 @@ TEST_F(ExportInAChild, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
     // the page, the bytes of its rows (which its limit counts) and one record at a time.
     const std::string page = test::nestedPositionTablesPage(12, 1000);
     // What the page costs the worker is no matter here, however slow the build.
-    ExportInChild child({}, true, {std::chrono::minutes(1)});
+    ChildRun child({}, true, {std::chrono::minutes(1)});
     test::TestShop shop;
     shop.addAccount("anna", "secret");
     shop.setOrders({{"A-1", "02.01.25", {}}});

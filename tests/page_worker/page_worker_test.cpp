@@ -132,7 +132,8 @@ void expectListPageRead(PageWorker& worker, const std::string& context) {
 
 TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
     PageWorker worker(KAVRI_PAGE_READER);
-    EXPECT_EQ(worker.startError(), "");
+    EXPECT_EQ(worker.startFailure(), std::nullopt);
+    EXPECT_EQ(worker.filterRefused(), std::nullopt);
     const std::string detail = test::orderDetailPage(test::makeOrderHistory({{2026, 3, 2}, 1}).front());
     for (const auto& [kind, page] :
          {std::pair{PageKind::OrderList, kListPage}, std::pair{PageKind::OrderDetails, detail}}) {
@@ -145,7 +146,8 @@ TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
 
 TEST(PageWorker, AReaderThatCannotBeOpenedIsNamedAndEveryPageRefused) {
     PageWorker worker("/nonexistent/kavri-page-reader");
-    EXPECT_EQ(worker.startError(), "open /nonexistent/kavri-page-reader: No such file or directory");
+    EXPECT_EQ(worker.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::OpenReader,
+                                                         std::make_error_code(std::errc::no_such_file_or_directory)}));
     EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal, (Refusal::noWorker(0)));
 }
 
@@ -155,10 +157,11 @@ TEST(PageWorker, AReaderThatCannotRunOrSaysNothingIsKnownAtOnce) {
     std::filesystem::copy_file(KAVRI_TEST_READER, reader);
     std::filesystem::permissions(reader, std::filesystem::perms::owner_read);
     const PageWorker notExecutable(reader.string());
-    EXPECT_EQ(notExecutable.startError(), "cannot start " + reader.string() + ": Permission denied");
+    EXPECT_EQ(notExecutable.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::StartReader,
+                                                                std::make_error_code(std::errc::permission_denied)}));
 
     const PageWorker silent("/bin/true");
-    EXPECT_EQ(silent.startError(), "/bin/true did not say that it was ready");
+    EXPECT_EQ(silent.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::ReaderNotReady, {}}));
 }
 
 TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
@@ -431,10 +434,10 @@ TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
         if (seccomp_load(noSeccomp) != 0) _exit(2);
         PageWorker worker(KAVRI_TEST_READER);
-        std::string told;
+        std::string told = worker.filterRefused().value_or("-") + "\n";
         for (const char* page : {"open", "crash", "open", "open"}) {
             const WorkerReply reply = worker.read(kList, page, kLimit);
-            told += reply.filterRefused.value_or("-") + " " + (reply.refusal ? "refused" : reply.payload) + "\n";
+            told += (reply.refusal ? "refused" : reply.payload) + "\n";
         }
         if (write(output[1], told.data(), told.size()) < 0) _exit(1);
         _exit(0);
@@ -449,7 +452,7 @@ TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // Without the filter, the worker still may not open anything: it has no descriptors to spare.
-    EXPECT_EQ(told, "Invalid argument Too many open files\n- refused\n- Too many open files\n- Too many open files\n");
+    EXPECT_EQ(told, "Invalid argument\nToo many open files\nrefused\nToo many open files\nToo many open files\n");
 }
 
 }  // namespace
