@@ -38,18 +38,6 @@ void encodeField(std::string_view field, Piece&& piece) {
 
 }  // namespace
 
-CsvFields fieldsOf(const CsvRecord& record) {
-    CsvFields fields;
-    std::copy(record.begin(), record.end(), fields.begin());
-    return fields;
-}
-
-CsvRecord ownedRecord(const CsvFields& fields) {
-    CsvRecord record;
-    std::copy(fields.begin(), fields.end(), record.begin());
-    return record;
-}
-
 std::string encodeCsvField(std::string_view field) {
     std::string out;
     encodeField(field, [&](std::string_view piece) { out += piece; });

@@ -11,15 +11,10 @@ namespace kavri {
 constexpr std::size_t kCsvFieldCount = 13;
 // A record's fields as they lie where they were read: the writer copies them nowhere but into the file.
 using CsvFields = std::array<std::string_view, kCsvFieldCount>;
-// A record that holds its own fields, for keeping beyond the page it was read from.
-using CsvRecord = std::array<std::string, kCsvFieldCount>;
 
 inline constexpr CsvFields kCsvHeader = {"Auftrags-Nr", "Datum",    "Art-Nr",    "Bezeichnung", "Farbe",
                                          "Groesse",     "AU Menge", "Offen",     "Geliefert",   "Fakturiert",
                                          "Storniert",   "EK-Preis", "Gesamtwert"};
-
-[[nodiscard]] CsvFields fieldsOf(const CsvRecord& record);
-[[nodiscard]] CsvRecord ownedRecord(const CsvFields& fields);
 
 // One field as it stands in the file: quoted when it holds ';', '"', CR or LF, starts with Unicode
 // white space, or is exactly "\."; inner quotes doubled. The empty field is never quoted.
@@ -42,7 +37,6 @@ public:
     CsvWriter& operator=(const CsvWriter&) = delete;
 
     void write(const CsvFields& record);
-    void write(const CsvRecord& record) { write(fieldsOf(record)); }
     void flush();
 
     [[nodiscard]] bool failed() const { return error_ != 0; }

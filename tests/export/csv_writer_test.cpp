@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/unique_fd.h"
+#include "support/csv_record.h"
 #include "support/temp_dir.h"
 
 namespace kavri {
@@ -53,8 +54,8 @@ UniqueFd openForWriting(const std::filesystem::path& path) {
     return UniqueFd(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
-CsvRecord record(const std::string& first, const std::string& last = "") {
-    CsvRecord r;
+test::CsvRecord record(const std::string& first, const std::string& last = "") {
+    test::CsvRecord r;
     r.front() = first;
     r.back() = last;
     return r;
@@ -67,7 +68,7 @@ TEST(CsvWriter, WritesRecordsWithSemicolonsAndLineFeeds) {
         const UniqueFd file = openForWriting(path);
         CsvWriter writer(file.get());
         writer.write(kCsvHeader);
-        writer.write(record("a;b", ""));
+        test::write(writer, record("a;b", ""));
         writer.flush();
     }
     EXPECT_EQ(test::readFile(path),
@@ -83,9 +84,9 @@ TEST(CsvWriter, PassesBytesOnOnlyInFullBlocksAndAtTheFlush) {
     CsvWriter writer(file.get());
 
     const std::string field(999, 'x');  // 999 + 12 separators + line feed = 1012 bytes a record
-    writer.write(record(field));
+    test::write(writer, record(field));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
-    for (int i = 0; i < 4; ++i) writer.write(record(field));
+    for (int i = 0; i < 4; ++i) test::write(writer, record(field));
     EXPECT_EQ(std::filesystem::file_size(path), CsvWriter::kBufferSize);
     writer.flush();
     EXPECT_EQ(std::filesystem::file_size(path), 5u * 1012u);
@@ -95,7 +96,7 @@ TEST(CsvWriter, WithoutAFileTakesEverythingAndNeverFails) {
     // The run goes on when its file could not be made: the writer takes the records, and its
     // flushes, as if there were a file, and reports no error that would end the run.
     CsvWriter writer(-1);
-    for (int i = 0; i < 100; ++i) writer.write(record(std::string(100, 'x')));
+    for (int i = 0; i < 100; ++i) test::write(writer, record(std::string(100, 'x')));
     writer.flush();
     EXPECT_FALSE(writer.failed());
     EXPECT_EQ(writer.error(), 0);
@@ -135,15 +136,15 @@ TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
     {
         FileSizeLimit limit(10000);
         for (int i = 0; i < 30; ++i) {
-            const CsvRecord r = record("row " + std::to_string(i), std::string(500, 'y'));
-            writer.write(r);
+            const test::CsvRecord r = record("row " + std::to_string(i), std::string(500, 'y'));
+            test::write(writer, r);
             for (std::size_t f = 0; f < r.size(); ++f) expected += (f ? ";" : "") + r[f];
             expected += '\n';
         }
         EXPECT_EQ(writer.error(), EFBIG);
         // Space again: the writer must still not resume where it broke off.
         limit.lift();
-        writer.write(record("after"));
+        test::write(writer, record("after"));
         writer.flush();
     }
     const std::string written = test::readFile(path);

@@ -9,6 +9,7 @@
 
 #include "shop/login.h"
 #include "support/collected_lines.h"
+#include "support/csv_record.h"
 #include "testshop/test_shop.h"
 
 namespace kavri {
@@ -38,8 +39,8 @@ protected:
         test::CollectedLines lines;
         records.clear();
         OrderCrawl crawl(
-            client, worker, [this](const CsvFields& record) { records.push_back(ownedRecord(record)); }, lines.sink(),
-            untilYear, false);
+            client, worker, [this](const CsvFields& record) { records.push_back(test::ownedRecord(record)); },
+            lines.sink(), untilYear, false);
         summary = crawl.fetchOrders();
         return lines.take();
     }
@@ -59,7 +60,7 @@ protected:
     PageWorker worker{KAVRI_PAGE_READER};  // forked before the shop starts its thread
     TestShop shop;
     Session client{shop.sessionOptions()};
-    std::vector<CsvRecord> records;
+    std::vector<test::CsvRecord> records;
     CrawlSummary summary;
 };
 
@@ -196,8 +197,8 @@ TEST_F(CrawlTest, APageLargerThanTheSessionTakesIsNamed) {
     });
     test::CollectedLines lines;
     OrderCrawl crawl(
-        smallClient, worker, [this](const CsvFields& record) { records.push_back(ownedRecord(record)); }, lines.sink(),
-        2025, false);
+        smallClient, worker, [this](const CsvFields& record) { records.push_back(test::ownedRecord(record)); },
+        lines.sink(), 2025, false);
     summary = crawl.fetchOrders();
     const std::string tooLarge = " übersprungen: Seite zu groß (mehr als 65536 Bytes)\n";
     EXPECT_EQ(lines.take(), fetching(0) + "Bestellliste Seite 0" + tooLarge + fetching(1) +

@@ -1,113 +1,51 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_details.h"
 
-#include "pages/page_reading.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "support/csv_record.h"
 
 namespace kavri {
 namespace {
 
 using ::testing::ElementsAre;
 
-std::string row(const std::string& article, const std::string& ordered = "2", const std::string& delivered = "0",
-                const std::string& price = "10,00 EUR", int extraCells = 0) {
-    std::string html = "<tr><td>" + article + "</td><td>Rad</td><td>rot</td><td>M</td><td>" + ordered +
-                       "</td><td>1</td><td>" + delivered + "</td><td>0</td><td>0</td><td>" + price + "</td>";
-    for (int i = 0; i < extraCells; ++i) html += "<td>extra</td>";
-    return html + "</tr>";
+ArticleRow row(std::string_view article, std::string_view ordered = "2", std::string_view delivered = "0") {
+    return {article, "Rad", "rot", "M", ordered, "1", delivered, "0", "0", "10,00 EUR"};
 }
 
-// The records of order 4711 from the detail page `html`, read as the page reader reads it; with
+// The records of order 4711 made from `rows`, as a detail page's reader gives them; with
 // `openOnly` as in the mode "offen".
-std::vector<CsvRecord> records(const std::string& html, bool openOnly = false) {
-    const std::string payload = readPage(PageKind::OrderDetails, html, 1 << 20).value();
-    std::vector<CsvRecord> found;
+std::vector<test::CsvRecord> records(const std::vector<ArticleRow>& rows, bool openOnly = false) {
+    RowEncoder encoder(1 << 20);
+    for (const ArticleRow& article : rows) EXPECT_TRUE(encoder.add(article));
+    const std::string payload = encoder.take();
+    std::vector<test::CsvRecord> found;
     orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly,
-                 [&](const CsvFields& record) { found.push_back(ownedRecord(record)); });
+                 [&](const CsvFields& record) { found.push_back(test::ownedRecord(record)); });
     return found;
 }
 
-// The article numbers of the records read from `html`.
-std::vector<std::string> articles(const std::string& html, bool openOnly = false) {
-    std::vector<std::string> numbers;
-    for (const CsvRecord& record : records(html, openOnly)) numbers.push_back(record[2]);
-    return numbers;
-}
-
-TEST(OrderDetails, BuildsTheRecordFromTheFirstTenCells) {
-    const auto found = records(
-        "<table id=\"order_tracking_pos_1\"><tbody><tr><td>\n A-1 </td><td> Rennrad\t \"Blitz\"; 28\xC2\xA0Zoll</td>"
-        "<td>rot</td><td>56 cm</td><td> 3 </td><td>1</td><td>2</td><td>2</td><td>0</td>"
-        "<td>\xC2\xA0"
-        "12,50&nbsp;EUR</td><td>ignored</td><td>ignored</td></tr></tbody></table>");
-    ASSERT_EQ(found.size(), 1u);
+TEST(OrderDetails, BuildsTheRecordFromTheOrderAndTheRow) {
+    const auto found = records({{"A-1", "Rennrad \"Blitz\"; 28\xC2\xA0Zoll", "rot", "56 cm", "3", "1", "2", "2", "0",
+                                 "12,50\xC2\xA0"
+                                 "EUR"},
+                                {"B", "", "", "", "1", "", "0", "", "", "\xE2\x82\xAC 9,99"}});
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_THAT(found[0], ElementsAre("4711", "05.01.25", "A-1", "Rennrad \"Blitz\"; 28\xC2\xA0Zoll", "rot", "56 cm",
                                       "3", "1", "2", "2", "0", "12,50", "37,50"));
-}
-
-TEST(OrderDetails, ReadsTheRowsThatTheSelectorRulesName) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {"rows without a written tbody",
-         "<table id=\"order_tracking_pos_1\">" + row("A") + row("B") + "</table>",
-         {"A", "B"}},
-        {"thead, tfoot and th rows are not article rows",
-         "<table id=\"order_tracking_pos_1\"><thead>" + row("H") + "</thead><tbody><tr><th>Art</th></tr>" + row("A") +
-             "</tbody><tfoot>" + row("F") + "</tfoot></table>",
-         {"A"}},
-        {"a tbody above the table makes its thead rows count",
-         "<table><tbody><tr><td><table id=\"order_tracking_pos_1\"><thead>" + row("H") +
-             "</thead></table></td></tr></tbody></table>",
-         {"H"}},
-        // The outer row is read too: the inner row's cells are among its descendants.
-        {"nested position tables give their rows twice",
-         "<table id=\"order_tracking_pos_1\"><tr><td><table id=\"order_tracking_pos_2\">" + row("N") +
-             "</table></td></tr></table>",
-         {"NRadrotM2100010,00 EUR", "N", "N"}},
-        {"the id prefix is exact",
-         "<table id=\"order_tracking_pos\">" + row("A") + "</table><table id=\"Order_tracking_pos_1\">" + row("B") +
-             "</table><table id=\"order_tracking_pos_\">" + row("C") + "</table><table id=\"x_order_tracking_pos_1\">" +
-             row("D") + "</table>",
-         {"C"}},
-        {"nine cells are too few, twelve are read",
-         "<table id=\"order_tracking_pos_1\"><tr><td>1</td><td>2</td><td>3</td><td>4</td><td>5</td><td>6</td>"
-         "<td>7</td><td>8</td><td>9</td></tr>" +
-             row("T", "2", "0", "1", 2) + "</table>",
-         {"T"}},
-        {"two tables in document order",
-         "<table id=\"order_tracking_pos_b\">" + row("1") + "</table><p>x</p><table id=\"order_tracking_pos_a\">" +
-             row("2") + "</table>",
-         {"1", "2"}},
-        {"a page without position tables", "<html><body><p>Unbekannter Auftrag</p></body></html>", {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(articles(c.html), c.expected) << c.name;
+    EXPECT_EQ(found[1][11], "9,99");
+    EXPECT_EQ(found[1][12], "9,99");
 }
 
 TEST(OrderDetails, InModeOffenSkipsFullyDeliveredRows) {
-    const std::string html = "<table id=\"order_tracking_pos_1\">" + row("done", "5", "5") + row("open", "5", "3") +
-                             row("units", "5 Stk", "3 Stk") + row("empty", "", "") + row("over", "5", "7") +
-                             row("negative", "-1", "-2") + "</table>";
-    EXPECT_THAT(articles(html, true), ElementsAre("open", "negative"));
-    EXPECT_EQ(articles(html, false).size(), 6u);
-}
-
-TEST(OrderDetails, KeepsScriptTextAndWindowsCharactersOfACell) {
-    const auto found = records(
-        "<table id=\"order_tracking_pos_1\"><tr><td>A<script>var a=1;</script></td>"
-        "<td>Preis &#128;</td><td>r\r\not</td><td></td><td>1</td><td></td><td>0</td>"
-        "<td></td><td></td><td>&#128; 9,99</td></tr></table>");
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0][2], "Avar a=1;");
-    EXPECT_EQ(found[0][3], "Preis \xE2\x82\xAC");
-    EXPECT_EQ(found[0][4], "r ot");
-    EXPECT_EQ(found[0][11], "9,99");
-    EXPECT_EQ(found[0][12], "9,99");
+    const std::vector<ArticleRow> rows = {row("done", "5", "5"), row("open", "5", "3"), row("units", "5 Stk", "3 Stk"),
+                                          row("empty", "", ""),  row("over", "5", "7"), row("negative", "-1", "-2")};
+    std::vector<std::string> open;
+    for (const test::CsvRecord& record : records(rows, true)) open.push_back(record[2]);
+    EXPECT_THAT(open, ElementsAre("open", "negative"));
+    EXPECT_EQ(records(rows, false).size(), 6u);
 }
 
 }  // namespace

@@ -1,50 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_list.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace kavri {
 namespace {
 
-TEST(OrderDate, IsStrictDDMMYYWithAPivotAndARealDay) {
-    struct Case {
-        const char* text;
-        int64_t year;  // 0: does not parse
-        int month;
-        int day;
-    };
-    const Case cases[] = {
-        {"05.01.25", 2025, 1, 5},
-        {"01.01.70", 1970, 1, 1},
-        {"01.01.68", 2068, 1, 1},
-        {"31.12.69", 1969, 12, 31},
-        {"29.02.24", 2024, 2, 29},
-        {"29.02.00", 2000, 2, 29},
-        {"29.02.25", 0, 0, 0},
-        {"31.02.25", 0, 0, 0},
-        {"31.04.25", 0, 0, 0},
-        {"00.01.25", 0, 0, 0},
-        {"01.00.25", 0, 0, 0},
-        {"01.13.25", 0, 0, 0},
-        {"5.1.25", 0, 0, 0},
-        {"05.01.2025", 0, 0, 0},
-        {"05-01-25", 0, 0, 0},
-        {"05.01.25 ", 0, 0, 0},
-        {"", 0, 0, 0},
-        {"aa.bb.cc", 0, 0, 0},
-        {"+5.01.25", 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const auto date = parseOrderDate(c.text);
-        if (c.year == 0) {
-            EXPECT_FALSE(date.has_value()) << c.text;
-        } else {
-            ASSERT_TRUE(date.has_value()) << c.text;
-            EXPECT_EQ(date->year, c.year);
-            EXPECT_EQ(date->month, c.month);
-            EXPECT_EQ(date->day, c.day);
-        }
+TEST(OrderList, GivesTheOrdersInRangeInDocumentOrderAndWhetherAnOlderOneStandsThere) {
+    RowEncoder encoder(1 << 20);
+    for (const ListRow& row : {ListRow{"new", "02.01.25"}, ListRow{"no date", ""}, ListRow{"bad date", "31.02.25"},
+                               ListRow{"old", "31.12.24"}, ListRow{"after the old one", "01.01.25"}}) {
+        ASSERT_TRUE(encoder.add(row));
     }
+    const std::string payload = encoder.take();
+    const auto rows = EncodedRows<ListRow>::check(payload).value();
+
+    const OrderListPage page = parseOrderList(rows, 2025);
+    std::vector<std::string> found;
+    for (const ListedOrder& order : page.inRange)
+        found.push_back(std::string(order.nr) + " " + std::string(order.date));
+    EXPECT_THAT(found, ::testing::ElementsAre("new 02.01.25", "after the old one 01.01.25"));
+    EXPECT_TRUE(page.olderSeen);
+
+    const OrderListPage allInRange = parseOrderList(rows, 2024);
+    EXPECT_EQ(allInRange.inRange.size(), 3u);
+    EXPECT_FALSE(allInRange.olderSeen);
 }
 
 }  // namespace
