@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kavri {
@@ -17,6 +19,16 @@ constexpr int hexDigitValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+enum class HexCase { Lower, Upper };
+
+// Appends the byte `byte` as two hexadecimal digits.
+inline void appendHexByte(std::string& out, unsigned byte, HexCase letters = HexCase::Lower) {
+    constexpr std::string_view kDigits = "0123456789abcdef0123456789ABCDEF";
+    const std::size_t offset = letters == HexCase::Upper ? 16 : 0;
+    out += kDigits[offset + ((byte >> 4) & 0xF)];
+    out += kDigits[offset + (byte & 0xF)];
 }
 
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

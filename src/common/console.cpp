@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 
 namespace kavri {
@@ -14,10 +15,8 @@ namespace kavri {
 namespace {
 
 void appendEscaped(std::string& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
+    appendHexByte(out, byte);
 }
 
 bool isBidiControl(char32_t codePoint) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/fd_io.h"
 #include "common/unique_fd.h"
 
 namespace kavri {
@@ -16,8 +17,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     std::string content;
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = retryOnInterrupt([&] { return ::read(file.get(), buffer, sizeof buffer); });
         if (n < 0) return std::nullopt;
         if (n == 0) return content;
         content.append(buffer, static_cast<std::size_t>(n));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/fd_io.h"
 
 namespace kavri {
 
@@ -110,9 +111,7 @@ void removeFilesOfDeadRuns(const std::string& folder) {
 // Takes the lock that tells a later run that this file's run is alive; false (errno set) when the
 // file lost its name before the lock was had, to a run that took it for a dead run's.
 bool lockAsAlive(int fd, const std::string& hiddenName) {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return false;
-    }
+    if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX); }) != 0) return false;
     if (hiddenName.empty()) return true;
     struct stat opened {};
     struct stat named {};
@@ -182,10 +181,7 @@ ExportFile::~ExportFile() {
 }
 
 int ExportFile::sync() {
-    while (::fsync(file_.get()) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
+    return retryOnInterrupt([&] { return ::fsync(file_.get()); }) == 0 ? 0 : errno;
 }
 
 std::string ExportFile::pathForWriting() const { return temporaryName_.empty() ? ownEntry() : temporaryName_; }

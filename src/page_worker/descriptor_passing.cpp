@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/fd_io.h"
+
 namespace kavri {
 
 namespace {
@@ -31,11 +33,7 @@ bool sendWithDescriptors(int socket, const void* data, std::size_t size, std::sp
         header->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
         std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * descriptors.size());
     }
-    ssize_t sent = 0;
-    do {
-        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(size);
+    return retryOnInterrupt([&] { return ::sendmsg(socket, &message, MSG_NOSIGNAL); }) == static_cast<ssize_t>(size);
 }
 
 ssize_t receiveWithDescriptors(int socket, void* data, std::size_t size, std::array<UniqueFd, 2>& descriptors,

@@ -15,6 +15,7 @@
 #include <span>
 #include <thread>
 
+#include "common/fd_io.h"
 #include "page_worker/descriptor_passing.h"
 
 namespace kavri {
@@ -32,8 +33,7 @@ int endWorker(pid_t& worker) {
     if (worker <= 0) return -1;
     ::kill(worker, SIGKILL);
     int status = 0;
-    while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
-    }
+    (void)retryOnInterrupt([&] { return ::waitpid(worker, &status, 0); });
     worker = 0;
     return status;
 }
@@ -108,10 +108,7 @@ pid_t startWorker(int control, int reader, char* const argv[], SpawnReply reply)
     execError[1].close();
     if (worker > 0) {
         int failed = 0;
-        ssize_t told = 0;
-        do {
-            told = ::read(execError[0].get(), &failed, sizeof failed);
-        } while (told < 0 && errno == EINTR);
+        const ssize_t told = retryOnInterrupt([&] { return ::read(execError[0].get(), &failed, sizeof failed); });
         if (told == static_cast<ssize_t>(sizeof failed)) {
             pid_t gone = worker;
             endWorker(gone);
@@ -142,10 +139,7 @@ pid_t startWorker(int control, int reader, char* const argv[], SpawnReply reply)
     pid_t worker = 0;
     for (;;) {
         char command = 0;
-        ssize_t received = 0;
-        do {
-            received = ::recv(control, &command, 1, 0);
-        } while (received < 0 && errno == EINTR);
+        const ssize_t received = retryOnInterrupt([&] { return ::recv(control, &command, 1, 0); });
         SpawnReply reply;
         reply.endedStatus = endWorker(worker);
         if (received <= 0) ::_exit(0);  // the export is done

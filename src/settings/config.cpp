@@ -200,7 +200,6 @@ std::string withinReaderLimits(std::string_view text) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     for (std::size_t at = 0; at < text.size();) {
         const auto decoded = decodeUtf8(text.substr(at));
@@ -223,8 +222,7 @@ void appendJsonString(std::string& out, std::string_view text) {
             default:
                 if (c < 0x20 || c == '<' || c == '>' || c == '&') {
                     out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xF];
+                    appendHexByte(out, c);
                 } else {
                     out.append(text, at, decoded->length);
                 }

@@ -362,7 +362,6 @@ Response Session::postForm(const std::string& url, const std::string& formBody, 
 
 std::string encodeForm(std::vector<std::pair<std::string, std::string>> fields) {
     std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     const auto escape = [&](const std::string& text) {
         for (const char c : text) {
@@ -374,8 +373,7 @@ std::string encodeForm(std::vector<std::pair<std::string, std::string>> fields) 
                 out += '+';
             } else {
                 out += '%';
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0x0F];
+                appendHexByte(out, byte, HexCase::Upper);
             }
         }
     };
