@@ -15,15 +15,6 @@ struct Config {
 
 inline constexpr const char* kConfigFile = "config.json";
 
-// The settings file's content; an empty record when it is missing, unreadable or not a JSON
-// object. Matches keys exactly, else regardless of letter case; a later key wins; a value of
-// the wrong type leaves its field as it was.
-[[nodiscard]] Config readConfigFile(const std::string& path = kConfigFile);
-
-// Writes the settings file in one piece, with the password always empty, mode 0644 before the
-// umask. Failures are not reported.
-void writeConfigFile(const Config& conf, const std::string& path = kConfigFile);
-
 // The settings file, with the remembered password from the credential store when the file asks
 // for it (and the file's own password when the store has none). Never fails.
 [[nodiscard]] Config loadConfig(const std::string& path = kConfigFile);

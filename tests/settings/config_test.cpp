@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/config.h"
+#include "settings/config_file.h"
 
 #include <sys/stat.h>
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/config.h"
+#include "settings/config_file.h"
 #include "support/temp_dir.h"
 
 namespace kavri {
