@@ -76,8 +76,9 @@ void BM_DetailPage_ReadRows(benchmark::State& state) {
             readPage(PageKind::OrderDetails, detailPage(), pageOutputLimit(PageKind::OrderDetails, detailPage().size()))
                 .value();
         records = 0;
-        orderRecords(EncodedRows<ArticleRow>::check(rows).value(), {"4711", "02.03.26"}, false,
-                     [&](const CsvFields&) { ++records; });
+        const std::size_t limit = pageOutputLimit(PageKind::OrderDetails, detailPage().size());
+        benchmark::DoNotOptimize(orderRecords(EncodedRows<ArticleRow>::check(rows).value(), {"4711", "02.03.26"}, false,
+                                              limit, [&](const CsvFields&) { ++records; }));
         benchmark::DoNotOptimize(records);
     }
     perPage(state, detailPage());

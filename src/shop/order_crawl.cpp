@@ -107,28 +107,15 @@ void OrderCrawl::writeRecordsFromWorker() {
     if (!reading_) return;
     const Reading reading = *std::exchange(reading_, std::nullopt);
     const WorkerReply reply = worker_.receive();
-    std::optional<Refusal> refusal = reply.refusal;
-    if (!refusal) {
-        if (const auto rows = EncodedRows<ArticleRow>::check(reply.payload)) {
-            // The number and date from the list go into every record: the page's limit holds for the
-            // file as well, before anything of the order is written.
-            if (rows->size() == 0 && isErrorStatus(reading.status)) {
-                skipOrder(reading.order, errorPageText(reading.status));
-                return;
-            }
-            std::size_t bytes = 0;
-            orderRecords(*rows, reading.order, openOnly_,
-                         [&](const CsvFields& record) { bytes += csvRecordSize(record); });
-            if (bytes <= reading.limit) {
-                orderRecords(*rows, reading.order, openOnly_, records_);
-                return;
-            }
-            refusal = Refusal::tooMuchOutput(reading.limit);
-        } else {
-            refusal = Refusal::badReply();
-        }
+    if (reply.refusal) return skipOrder(reading.order, refusalText(*reply.refusal));
+    const std::optional<EncodedRows<ArticleRow>> rows = EncodedRows<ArticleRow>::check(reply.payload);
+    if (!rows) return skipOrder(reading.order, refusalText(Refusal::badReply()));
+    if (rows->size() == 0 && isErrorStatus(reading.status)) {
+        return skipOrder(reading.order, errorPageText(reading.status));
     }
-    skipOrder(reading.order, refusalText(*refusal));
+    if (!orderRecords(*rows, reading.order, openOnly_, reading.limit, records_)) {
+        skipOrder(reading.order, refusalText(Refusal::tooMuchOutput(reading.limit)));
+    }
 }
 
 void OrderCrawl::skipOrder(const ListedOrder& order, const std::string& reason) {

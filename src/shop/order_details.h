@@ -2,6 +2,7 @@
 // An order's detail page turned into CSV records.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "export/csv_writer.h"
@@ -15,7 +16,10 @@ namespace kavri {
 using RecordSink = std::function<void(const CsvFields&)>;
 
 // Hands each record of an order, built from the article rows of its detail page, to `each` in
-// order; with `openOnly` (the mode "offen"), not the fully delivered ones.
-void orderRecords(const EncodedRows<ArticleRow>& rows, const ListedOrder& order, bool openOnly, const RecordSink& each);
+// order; with `openOnly` (the mode "offen"), not the fully delivered ones. Together the records
+// take at most `limit` bytes in the file: where they would take more, none is handed on, and the
+// result is false.
+[[nodiscard]] bool orderRecords(const EncodedRows<ArticleRow>& rows, const ListedOrder& order, bool openOnly,
+                                std::size_t limit, const RecordSink& each);
 
 }  // namespace kavri

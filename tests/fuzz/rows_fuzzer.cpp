@@ -32,9 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip<kavri::ArticleRow>(payload);
     if (const auto rows = kavri::EncodedRows<kavri::ArticleRow>::check(payload)) {
         for (const bool openOnly : {false, true}) {
-            kavri::orderRecords(*rows, {"4711", "02.01.26"}, openOnly, [](const kavri::CsvFields& record) {
-                if (record[0] != "4711" || kavri::csvRecordSize(record) < record.size()) std::abort();
-            });
+            std::size_t written = 0;
+            const bool within = kavri::orderRecords(*rows, {"4711", "02.01.26"}, openOnly, payload.size(),
+                                                    [&](const kavri::CsvFields& record) {
+                                                        if (record[0] != "4711") std::abort();
+                                                        written += kavri::csvRecordSize(record);
+                                                    });
+            if (written > payload.size() || (!within && written != 0)) std::abort();
         }
     }
     const std::size_t half = payload.size() / 2;

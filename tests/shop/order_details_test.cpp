@@ -15,15 +15,18 @@ ArticleRow row(std::string_view article, std::string_view ordered = "2", std::st
     return {article, "Rad", "rot", "M", ordered, "1", delivered, "0", "0", "10,00 EUR"};
 }
 
-// The records of order 4711 made from `rows`, as a detail page's reader gives them; with
-// `openOnly` as in the mode "offen".
-std::vector<test::CsvRecord> records(const std::vector<ArticleRow>& rows, bool openOnly = false) {
+// The records of order 4711 made from `rows`, as a detail page's reader gives them, within
+// `limit` bytes of the file; with `openOnly` as in the mode "offen".
+std::vector<test::CsvRecord> records(const std::vector<ArticleRow>& rows, bool openOnly = false,
+                                     std::size_t limit = 1 << 20) {
     RowEncoder encoder(1 << 20);
     for (const ArticleRow& article : rows) EXPECT_TRUE(encoder.add(article));
     const std::string payload = encoder.take();
     std::vector<test::CsvRecord> found;
-    orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly,
-                 [&](const CsvFields& record) { found.push_back(test::ownedRecord(record)); });
+    const bool within =
+        orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly, limit,
+                     [&](const CsvFields& record) { found.push_back(test::ownedRecord(record)); });
+    EXPECT_EQ(within, !found.empty() || rows.empty());
     return found;
 }
 
@@ -46,6 +49,18 @@ TEST(OrderDetails, InModeOffenSkipsFullyDeliveredRows) {
     for (const test::CsvRecord& record : records(rows, true)) open.push_back(record[2]);
     EXPECT_THAT(open, ElementsAre("open", "negative"));
     EXPECT_EQ(records(rows, false).size(), 6u);
+}
+
+TEST(OrderDetails, RecordsThatWouldTakeMoreThanTheLimitInTheFileAreNotHandedOn) {
+    // The order's number and date go into each record: the limit counts the file's bytes, quotes
+    // included, not the rows'.
+    const std::vector<ArticleRow> rows = {row("A;1"), row("B")};
+    std::size_t fileBytes = 0;
+    for (const test::CsvRecord& record : records(rows)) fileBytes += csvRecordSize(test::fieldsOf(record));
+    const std::string withoutArticle = "4711;05.01.25;;Rad;rot;M;2;1;0;0;0;10,00;20,00\n";
+    EXPECT_EQ(fileBytes, 2 * withoutArticle.size() + std::string("\"A;1\"").size() + std::string("B").size());
+    EXPECT_EQ(records(rows, false, fileBytes).size(), 2u);
+    EXPECT_TRUE(records(rows, false, fileBytes - 1).empty());
 }
 
 }  // namespace
