@@ -21,6 +21,8 @@ constexpr int hexDigitValue(char c) {
     return -1;
 }
 
+constexpr bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
+
 enum class HexCase { Lower, Upper };
 
 // Appends the byte `byte` as two hexadecimal digits.

@@ -52,8 +52,6 @@ std::optional<double> numberOf(std::string_view field) {
     return value;
 }
 
-bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
-
 // Whether `text` starts with "_xHHHH_", which the format reads as the character HHHH.
 bool startsWithFormatEscape(std::string_view text) {
     return text.size() >= 7 && text.starts_with("_x") && std::all_of(text.begin() + 2, text.begin() + 6, isHexDigit) &&

@@ -39,6 +39,11 @@ struct Job {
 
 WorkerReply refused(Refusal refusal) { return {{}, refusal}; }
 
+// The system's reason that a refusal for no worker carries; none when the spawner has gone.
+std::error_code systemErrorOf(const Refusal& noWorker) {
+    return noWorker.number == 0 ? std::error_code() : std::error_code(noWorker.number, std::generic_category());
+}
+
 std::chrono::milliseconds inMilliseconds(std::chrono::nanoseconds time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time);
 }
@@ -74,7 +79,6 @@ struct PageWorker::Impl {
     struct Replaced {
         int endedStatus = -1;  // its wait status; -1 when there was none
         std::optional<Refusal> failure;
-        std::error_code startError;                // why the fresh one could not be started
         std::optional<std::string> filterRefused;  // the fresh one's word on its filter
     };
     Replaced replaceWorker();
@@ -93,7 +97,6 @@ PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
         return replaced;
     }
     replaced.endedStatus = fresh->endedStatus;
-    replaced.startError = fresh->startError;
     if (fresh->pid <= 0) {
         replaced.failure = Refusal::noWorker(fresh->startError.value());
         return replaced;
@@ -260,7 +263,7 @@ PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits
     if (first.failure) {
         impl_->startFailure = first.failure->code == Refusal::Code::NotReady
                                   ? WorkerStartFailure{Step::ReaderNotReady, {}}
-                                  : WorkerStartFailure{Step::StartReader, first.startError};
+                                  : WorkerStartFailure{Step::StartReader, systemErrorOf(*first.failure)};
     }
     impl_->filterRefused = std::move(first.filterRefused);
 }

@@ -16,8 +16,6 @@ namespace kavri {
 
 namespace {
 
-bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
-
 // Reads digits (of the base that `isDigit` tells) with single underscores between them into
 // `out`, at most one point among them when `point` is set; a decimal comma counts as the point.
 // Gives the number of digits read.
