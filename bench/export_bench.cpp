@@ -3,13 +3,18 @@
 // page worker hold nothing but the export: 20 list pages of 50 orders, one realistic detail page
 // each (60 to 85 KB: a heavy head, a mega menu, 24 to 56 positions).
 //
+// The records go into a folder of the bench's own, as a run writes them: the CSV file alone, or
+// with "workbook" the run's output, the CSV file and its table, each put in place at the end.
+//
 // Usage: export_bench [orders (default 1000)] [delay added by the shop to every answer, ms (default 0)]
-//                     [mode: "workbook" writes the workbook besides the CSV records, to weigh what it
+//                     [mode: "workbook" writes the table besides the CSV file, to weigh what it
 //                      costs (after another mode: a fourth argument "workbook");
 //                      "requests-only" makes the same requests but reads no detail page, for
-//                      the floor that the shop and the connection set; "nested-tables" exports one
-//                      order whose 3.6 MB detail page nests twelve position tables of 3000 empty
-//                      rows each, for the memory that such a page costs the export and its worker;
+//                      the floor that the shop and the connection set; "nested-tables" exports
+//                      orders whose 3.6 MB detail page nests twelve position tables of 3000 empty
+//                      rows each, 234 066 records a page, for the memory that such a page costs the
+//                      export and its worker (and, with 5 orders and "workbook", a table past the
+//                      sheet's rows);
 //                      "crafted" exports pages made to take the export's memory to its bound: a list
 //                      page whose nested rows multiply (refused), a list page whose rows come near
 //                      their limit through a 900 KiB order number, whose detail page is a body just
@@ -18,6 +23,7 @@
 //                      (refused)]
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +36,7 @@
 #include <string>
 
 #include "common/files.h"
-#include "export/workbook.h"
+#include "export/run_output.h"
 #include "shop/login.h"
 #include "shop/order_crawl.h"
 #include "testshop/order_history.h"
@@ -42,6 +48,11 @@ using namespace kavri;
 
 double seconds(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+long long fileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
 // CPU time of this process and of its children that have been reaped.
@@ -164,8 +175,12 @@ int main(int argc, char** argv) {
     options.extraCaPem =
         readWholeFile(info.substr(newline + 1, info.find('\n', newline + 1) - newline - 1)).value_or("");
 
-    const int devNull = open("/dev/null", O_WRONLY);
-    const std::string bookPath = "/tmp/kavri-export-bench-" + std::to_string(getpid()) + ".xlsx";
+    // The files go where a run puts them, into a folder of their own.
+    std::string folder = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+    folder += "/kavri-export-bench-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return 1;
+    const std::string csvName = folder + "/kavri-orders-2026-12-31-alle.csv";
+    RunOutcome outcome;
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
@@ -173,12 +188,19 @@ int main(int argc, char** argv) {
         // Made after the shop's fork, so that the shop holds none of its descriptors.
         PageWorker worker(requestsOnly ? KAVRI_LIST_ONLY_READER : KAVRI_PAGE_READER);
         Session client(options);
-        CsvWriter csv(devNull);
-        std::optional<Workbook> workbook;
-        if (withWorkbook) workbook.emplace(bookPath, "Alle bestellte Artikel");
+        // Without the table, the CSV file alone, as a run wrote it before there was one.
+        std::optional<ExportFile> csvFile;
+        std::optional<CsvWriter> csv;
+        std::optional<RunOutput> output;
+        if (withWorkbook) {
+            output.emplace(csvName, "Alle bestellte Artikel");
+        } else {
+            csvFile.emplace(csvName);
+            csv.emplace(csvFile->fd());
+        }
         const auto write = [&](const CsvFields& record) {
-            csv.write(record);
-            if (workbook) workbook->write(record);
+            if (output) output->write(record);
+            if (csv) csv->write(record);
         };
         write(kCsvHeader);
         const LineSink discard = [&](std::string_view line) {
@@ -187,11 +209,12 @@ int main(int argc, char** argv) {
         if (!login(client, discard, "bench", "bench")) return 1;
         OrderCrawl crawl(client, worker, write, discard, 1970, false);
         crawl.fetchOrders();
-        csv.flush();
-        if (workbook) {
-            if (const std::string error = workbook->close(); !error.empty())
-                std::fprintf(stderr, "%s\n", error.c_str());
-            unlink(bookPath.c_str());
+        if (output) {
+            output->close();
+            outcome = output->place(true, true);
+        } else {
+            csv->flush();
+            if (csv->failed() || csvFile->sync() != 0 || csvFile->replace() != ExportFile::Placed::Replaced) return 1;
         }
     }
     // The page worker has been reaped; the shop has not.
@@ -228,5 +251,15 @@ int main(int argc, char** argv) {
         wall - floor - overshoot);
     std::printf("peak resident memory %.1f MB, page worker %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
                 static_cast<double>(workers.ru_maxrss) / 1024.0);
+    std::printf("the CSV file %lld bytes", static_cast<long long>(fileSize(csvName)));
+    if (withWorkbook) {
+        std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu",
+                    static_cast<long long>(fileSize(outcome.tablePlacedAs)),
+                    outcome.tableError.empty() ? "" : ", not written: ", outcome.tableError.c_str(), outcome.leftOut);
+    }
+    std::printf("\n");
+    unlink(csvName.c_str());
+    unlink(workbookFileName(csvName).c_str());
+    rmdir(folder.c_str());
     return 0;
 }

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
-#include <cstring>
 #include <optional>
 
 #include "common/list_type.h"
-#include "export/csv_writer.h"
-#include "export/export_file.h"
-#include "export/workbook.h"
+#include "export/run_output.h"
 #include "shop/login.h"
 #include "shop/order_crawl.h"
 
@@ -20,54 +17,50 @@ std::string_view sheetNameFor(std::string_view listType) {
     return listType == kListTypeOpen ? "Nur offene Artikel" : "Alle bestellte Artikel";
 }
 
-// Puts the run's file under its name, as ExportFile::placingFor says, and names what happened. Gives
-// the name the file is under now, empty when it is under none.
-std::string placeCsvFile(ExportFile& file, const CsvWriter& writer, bool loggedIn, bool complete,
-                         const LineSink& lines) {
-    const int writeError = writer.failed() ? writer.error() : file.sync();
-    const ExportFile::Placed placed = file.place(ExportFile::placingFor(writeError == 0, loggedIn, complete));
-    if (writeError != 0) {
-        lines("Fehler beim Schreiben der CSV-Datei: " + std::string(std::strerror(writeError)) + "; " +
-              (placed == ExportFile::Placed::KeptEarlier ? "die neue Datei ist unvollständig und wurde verworfen."
-                                                         : file.name() + " ist unvollständig."));
+// The lines that say what became of the run's two files, and the table's limits where it went.
+void sayOutcome(const RunOutcome& outcome, const std::string& csvName, const LineSink& lines) {
+    if (outcome.cutCells > 0) {
+        lines("Hinweis: " + std::to_string(outcome.cutCells) +
+              " Felder sind länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
+              "CSV-Datei enthält sie ganz.");
     }
-    switch (placed) {
-        case ExportFile::Placed::Replaced: return file.name();
+    if (outcome.leftOut > 0) {
+        lines("Hinweis: Die Tabelle fasst nicht mehr als " +
+              std::string(outcome.full == Workbook::Full::Rows ? "1048576 Zeilen" : "4 GB Text") + "; die letzten " +
+              std::to_string(outcome.leftOut) + " Datensätze stehen nur in der CSV-Datei.");
+    }
+    if (outcome.csvWriteError) {
+        std::string line = "Fehler beim Schreiben der CSV-Datei: " + outcome.csvWriteError.message() + "; ";
+        if (outcome.csvPlacedAs.empty()) {
+            line += "die neue Datei ist unvollständig und wurde verworfen.";
+        } else {
+            line += outcome.csvPlacedAs + " ist unvollständig";
+            line += outcome.tablePlacedAs.empty()
+                        ? "."
+                        : ", die Tabelle " + outcome.tablePlacedAs + " daneben enthält alle gelesenen Datensätze.";
+        }
+        lines(line);
+    }
+    switch (outcome.csv) {
+        case ExportFile::Placed::Replaced: break;
         case ExportFile::Placed::Beside:
-            lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
-            return incompleteFileName(file.name());
-        case ExportFile::Placed::KeptEarlier:
-            lines("Die bisherige Datei " + file.name() + " bleibt unverändert.");
-            return {};
+        case ExportFile::Placed::KeptEarlier: lines("Die bisherige Datei " + csvName + " bleibt unverändert."); break;
         case ExportFile::Placed::Failed:
-            lines("Die CSV-Datei konnte nicht unter " + file.name() + " abgelegt werden (" + file.error() +
-                  "): Der neue Export ist verloren; eine bisherige Datei bleibt unverändert.");
-            return {};
+            lines("Die CSV-Datei konnte nicht unter " + csvName + " abgelegt werden (" + outcome.csvLostReason +
+                  "): Der neue Export ist verloren, mit seiner Tabelle; eine bisherige Datei bleibt unverändert.");
+            break;
     }
-    return {};
+    if (!outcome.tableError.empty()) {
+        lines("Fehler beim Schreiben der Tabelle: " + outcome.tableError +
+              (outcome.earlierTable.empty() ? ""
+                                            : "; die Tabelle " + outcome.earlierTable +
+                                                  " daneben stammt von einem früheren Export, nicht von diesem."));
+    }
 }
 
-// Writes the workbook through to the disk; the reason when it could not, else empty.
-std::string finishWorkbook(ExportFile& file, Workbook& workbook) {
-    std::string error = workbook.close();
-    if (error.empty()) {
-        if (const int syncError = file.sync(); syncError != 0) error = std::strerror(syncError);
-    }
-    return error;
-}
-
-// Puts the workbook where its CSV file goes, by the same rules. One that could not be written or
-// put in place is dropped with one line, and changes nothing for the CSV file.
-void placeWorkbook(ExportFile& file, std::string error, bool loggedIn, bool complete, const LineSink& lines) {
-    if (error.empty()) {
-        if (file.place(ExportFile::placingFor(true, loggedIn, complete)) != ExportFile::Placed::Failed) return;
-        error = file.error();
-    }
-    lines("Fehler beim Schreiben der Tabelle: " + error);
-}
-
-// The run's last line, when it could not read everything it was shown; `placedAs` names the file.
-std::string skippedLine(const CrawlSummary& crawled, const std::string& placedAs) {
+// The run's last line, when it could not read everything it was shown; it names the files that
+// hold what was read.
+std::string skippedLine(const CrawlSummary& crawled, const RunOutcome& outcome) {
     const auto counted = [](int count, const char* one, const char* many) {
         return std::to_string(count) + " " + (count == 1 ? one : many);
     };
@@ -81,8 +74,13 @@ std::string skippedLine(const CrawlSummary& crawled, const std::string& placedAs
     }
     const std::string lost = crawled.sessionLost ? "Der Shop hat die Sitzung beendet; " : "";
     const std::string unasked = crawled.sessionLost ? ", was danach kam, nicht abgefragt" : "";
-    const std::string file = placedAs.empty() ? "die CSV-Datei" : "die CSV-Datei " + placedAs;
-    return "Achtung: " + lost + skipped + " übersprungen" + unasked + " – " + file + " ist unvollständig.";
+    std::string files = "die CSV-Datei ist";
+    if (!outcome.tablePlacedAs.empty()) {
+        files = "die CSV-Datei " + outcome.csvPlacedAs + " und ihre Tabelle " + outcome.tablePlacedAs + " sind";
+    } else if (!outcome.csvPlacedAs.empty()) {
+        files = "die CSV-Datei " + outcome.csvPlacedAs + " ist";
+    }
+    return "Achtung: " + lost + skipped + " übersprungen" + unasked + " – " + files + " unvollständig.";
 }
 
 }  // namespace
@@ -114,33 +112,19 @@ void getdata(const std::string& username, const std::string& password, int64_t u
 
     // The files and what a signal is to undo come in one step: no signal can come between them.
     SignalWatch::HeldBack creating(environment.signalWatch);
-    const std::string csvName = csvFileName(environment.clock(), listType);
-    ExportFile file(csvName);
-    // The workbook follows its CSV file: where that cannot be made, there is none either.
-    std::optional<ExportFile> book;
-    if (file) book.emplace(workbookFileName(csvName));
-    if (file) {
-        creating.endRunWith({file.temporaryName(), book->temporaryName()},
+    RunOutput output(csvFileName(environment.clock(), listType), sheetNameFor(listType));
+    if (output) {
+        creating.endRunWith(output.hiddenFiles(),
                             "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; "
                             "eine bisherige " +
-                                file.name() + " bleibt unverändert.");
+                                output.csvName() + " bleibt unverändert.");
     } else {
         creating.endRunWith({}, "Export abgebrochen.");
     }
     creating.release();
-    if (!file) lines("Fehler beim Erstellen der CSV-Datei: " + file.error());
-    std::optional<Workbook> workbook;
-    if (book && *book) {
-        workbook.emplace(book->pathForWriting(), std::string(sheetNameFor(listType)));
-    } else if (book) {
-        lines("Fehler beim Schreiben der Tabelle: " + book->error());
-    }
+    if (!output) lines("Fehler beim Erstellen der CSV-Datei: " + output.creationError());
 
-    CsvWriter csvFile(file.fd());
-    const auto write = [&](const CsvFields& record) {
-        csvFile.write(record);
-        if (workbook) workbook->write(record);
-    };
+    const RecordSink write = [&output](const CsvFields& record) { output.write(record); };
     write(kCsvHeader);
     const bool loggedIn = login(client, lines, username, password);
     CrawlSummary crawled;
@@ -152,20 +136,14 @@ void getdata(const std::string& username, const std::string& password, int64_t u
         OrderCrawl crawl(client, pageWorker, write, lines, untilYear, listType == kListTypeOpen);
         crawled = crawl.fetchOrders();
     }
-    csvFile.flush();
-    if (workbook && workbook->cutCells() > 0) {
-        lines("Hinweis: " + std::to_string(workbook->cutCells()) +
-              " Felder sind länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
-              "CSV-Datei enthält sie ganz.");
-    }
-    const std::string workbookError = workbook ? finishWorkbook(*book, *workbook) : "";
+    output.close();
 
     // Both files are put in place in one step, which no signal splits.
     SignalWatch::HeldBack placing(environment.signalWatch);
-    if (workbook) placeWorkbook(*book, workbookError, loggedIn, crawled.complete(), lines);
-    const std::string placedAs = file ? placeCsvFile(file, csvFile, loggedIn, crawled.complete(), lines) : "";
+    const RunOutcome outcome = output.place(loggedIn, crawled.complete());
     placing.runDone();
-    if (!crawled.complete()) lines(skippedLine(crawled, placedAs));
+    if (output) sayOutcome(outcome, output.csvName(), lines);
+    if (!crawled.complete()) lines(skippedLine(crawled, outcome));
 }
 
 }  // namespace kavri

@@ -122,6 +122,15 @@ bool lockAsAlive(int fd, const std::string& hiddenName) {
     return false;
 }
 
+// Whether the open folder still has a name: one that was removed has no link left.
+bool isLiveFolder(int folder) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) return false;
+    if (info.st_nlink > 0) return true;
+    errno = ENOENT;
+    return false;
+}
+
 // A rename's result is on the disk only once its folder is.
 void syncFolder(const std::string& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -150,12 +159,18 @@ std::string incompleteFileName(std::string_view name) {
     return std::string(name.substr(0, dot)) + "-unvollstaendig" + std::string(name.substr(dot));
 }
 
-ExportFile::ExportFile(std::string name, Creation creation) : name_(std::move(name)), folder_(folderOf(name_)) {
+ExportFile::ExportFile(std::string name, std::string companion, Creation creation)
+    : name_(std::move(name)), companion_(std::move(companion)), folder_(folderOf(name_)) {
     removeFilesOfDeadRuns(folder_);
-    const mode_t mode = earlierBits(name_).value_or(0666);
+    createdBits_ = earlierBits(name_);
+    if (!createdBits_ && !companion_.empty()) createdBits_ = earlierBits(companion_);
+    const mode_t mode = createdBits_.value_or(0666) | S_IWUSR;
     if (creation == Creation::UnnamedWherePossible) {
-        UniqueFd fd(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-        if (fd.isOpen() && lockAsAlive(fd.get(), {})) {
+        const UniqueFd folder(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd fd(folder.isOpen() ? ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1);
+        // Some file systems (tmpfs) make an unnamed file in a folder that was removed, where it could
+        // never get a name: such a folder is left to the named file, which fails at once.
+        if (fd.isOpen() && isLiveFolder(folder.get()) && lockAsAlive(fd.get(), {})) {
             file_ = std::move(fd);
             return;
         }
@@ -184,8 +199,6 @@ int ExportFile::sync() {
     return retryOnInterrupt([&] { return ::fsync(file_.get()); }) == 0 ? 0 : errno;
 }
 
-std::string ExportFile::pathForWriting() const { return temporaryName_.empty() ? ownEntry() : temporaryName_; }
-
 std::string ExportFile::ownEntry() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
 
 ExportFile::Placing ExportFile::placingFor(bool written, bool loggedIn, bool complete) {
@@ -202,7 +215,11 @@ ExportFile::Placed ExportFile::place(Placing placing) {
     return placeUnlessTaken();
 }
 
-ExportFile::Placed ExportFile::replace() { return moveTo(name_, true) ? settle(Placed::Replaced) : fail(); }
+ExportFile::Placed ExportFile::replace() { return replaceAt(name_); }
+
+ExportFile::Placed ExportFile::replaceAt(const std::string& target) {
+    return moveTo(target, true) ? settle(Placed::Replaced) : fail();
+}
 
 ExportFile::Placed ExportFile::placeUnlessTaken() {
     if (moveTo(name_, false)) return settle(Placed::Replaced);
@@ -219,7 +236,7 @@ ExportFile::Placed ExportFile::placeBeside(const std::string& besideName) {
 
 bool ExportFile::moveTo(const std::string& target, bool overwrite) {
     // A file the dealer made private stays so, also where the umask took bits at the start.
-    if (const auto bits = earlierBits(name_)) ::fchmod(file_.get(), *bits);
+    if (const auto bits = placedBits()) ::fchmod(file_.get(), *bits);
     if (temporaryName_.empty()) {
         if (!overwrite) return linkUnnamedTo(target);
         // No link replaces a name: the file gets a hidden one first, and that is renamed over.
@@ -236,6 +253,14 @@ bool ExportFile::moveTo(const std::string& target, bool overwrite) {
     if (::link(from, to) != 0) return false;
     ::unlink(from);
     return true;
+}
+
+std::optional<mode_t> ExportFile::placedBits() const {
+    if (const auto bits = earlierBits(name_)) return bits;
+    if (!companion_.empty()) {
+        if (const auto bits = earlierBits(companion_)) return bits;
+    }
+    return createdBits_;
 }
 
 bool ExportFile::linkUnnamedTo(const std::string& target) {

@@ -5,6 +5,9 @@
 // file under the final name.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,11 +33,14 @@ public:
     };
 
     // Creates the file for `name` in its folder, for reading and writing, with the permission bits of
-    // an earlier regular file of that name (else 0666), both before the umask: never more open than
-    // the file it may replace. Unnamed (O_TMPFILE) where the file system allows it, so that nothing
-    // is left behind whatever ends the process; else a hidden, unique ".<name>.XXXXXX", never
-    // through a symbolic link.
-    explicit ExportFile(std::string name, Creation creation = Creation::UnnamedWherePossible);
+    // an earlier regular file of that name, else of one named `companion` (the CSV file that a
+    // table goes with), else 0666, all before the umask: never more open than the file it may
+    // replace. It stays writable by its owner until it is put in place, where it takes those bits.
+    // Unnamed (O_TMPFILE) where the file system allows it, so that nothing is left behind whatever
+    // ends the process; else a hidden, unique ".<name>.XXXXXX", never through a symbolic link. A
+    // folder that no longer exists takes no file, on any file system.
+    explicit ExportFile(std::string name, std::string companion = {},
+                        Creation creation = Creation::UnnamedWherePossible);
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
     // Removes the hidden file if it was not put in place.
@@ -47,9 +53,6 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     // The hidden file's name while it is written; empty for an unnamed file.
     [[nodiscard]] const std::string& temporaryName() const { return temporaryName_; }
-    // A path by which a library that takes a file name writes this file: the hidden name, or the
-    // unnamed file's own entry in /proc.
-    [[nodiscard]] std::string pathForWriting() const;
 
     // Writes the file through to the disk; the error number when that fails, else 0.
     [[nodiscard]] int sync();
@@ -69,6 +72,8 @@ public:
     [[nodiscard]] Placed place(Placing placing);
     // Moves the file to its name, over an earlier file of that name, whose permission bits it takes.
     [[nodiscard]] Placed replace();
+    // Moves the file to `target`, over what stands there, with the permission bits replace() gives.
+    [[nodiscard]] Placed replaceAt(const std::string& target);
     // Moves the file to its name only where no file of that name exists; otherwise removes it.
     [[nodiscard]] Placed placeUnlessTaken();
     // Moves the file to its name where no file of that name exists; otherwise to `besideName`, over
@@ -78,18 +83,23 @@ public:
 private:
     // Gives the file the name `target`, over a file there only with `overwrite`; false with errno set.
     bool moveTo(const std::string& target, bool overwrite);
+    // The bits the file takes in place: an earlier file's of its name or its companion's, else
+    // those it was created with.
+    [[nodiscard]] std::optional<mode_t> placedBits() const;
     bool linkUnnamedTo(const std::string& target);
-    // The open file's entry in /proc, by which it can be opened or linked again.
+    // The open file's entry in /proc, by which it can be linked.
     [[nodiscard]] std::string ownEntry() const;
     Placed settle(Placed placed);
     Placed fail();
 
     std::string name_;
+    std::string companion_;
     std::string folder_;
     std::string temporaryName_;
     std::string error_;
     UniqueFd file_;
-    bool settled_ = false;  // put in place, removed, or left for good
+    std::optional<mode_t> createdBits_;  // the earlier file's, when one lent them
+    bool settled_ = false;               // put in place, removed, or left for good
 };
 
 }  // namespace kavri

@@ -1,171 +1,251 @@
 // SPDX-License-Identifier: MIT
 #include "export/workbook.h"
 
-#include <xlsxwriter.h>
-
-#include <algorithm>
 #include <array>
 #include <charconv>
 
-#include "common/ascii.h"
-#include "common/date.h"
-#include "common/unicode.h"
+#include "export/sheet_cells.h"
 
 namespace kavri {
 
 namespace {
 
-// The columns by the header: number and date, five texts, five quantities, price and total.
-constexpr std::array<CellKind, kCsvFieldCount> kColumnKinds = {
-    CellKind::Text,     CellKind::Date,     CellKind::Text,     CellKind::Text,     CellKind::Text,
-    CellKind::Text,     CellKind::Quantity, CellKind::Quantity, CellKind::Quantity, CellKind::Quantity,
-    CellKind::Quantity, CellKind::Amount,   CellKind::Amount};
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
-// Widths that fit the usual texts, in characters.
-constexpr std::array<double, kCsvFieldCount> kColumnWidths = {14, 10, 12, 40, 14, 10, 10, 8, 10, 11, 10, 12, 13};
+constexpr std::string_view kContentTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "</Types>";
 
-bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isAsciiDigit); }
+constexpr std::string_view kPackageRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/>"
+    "</Relationships>";
 
-std::string_view withoutMinus(std::string_view text) { return text.starts_with('-') ? text.substr(1) : text; }
+constexpr std::string_view kWorkbookRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+    "</Relationships>";
 
-// A plain integer that a number cell holds exactly.
-bool isPlainInteger(std::string_view field) {
-    const std::string_view digits = withoutMinus(field);
-    return allDigits(digits) && digits.size() <= 15;
+// The cell styles by their index: 0 the default, 1 bold (the header), 2 the date, 3 an amount.
+constexpr std::string_view kStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"DD.MM.YY\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/></numFmts>"
+    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "<dxfs count=\"0\"/><tableStyles count=\"0\"/>"
+    "</styleSheet>";
+
+// The first row frozen, the columns as wide as their usual texts (in characters, and the five
+// pixels of padding that a width takes in the format), then the rows.
+constexpr std::string_view kSheetStart =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+    "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+    "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\"/><cols>"
+    "<col min=\"1\" max=\"1\" width=\"14.7109375\" customWidth=\"1\"/>"
+    "<col min=\"2\" max=\"2\" width=\"10.7109375\" customWidth=\"1\"/>"
+    "<col min=\"3\" max=\"3\" width=\"12.7109375\" customWidth=\"1\"/>"
+    "<col min=\"4\" max=\"4\" width=\"40.7109375\" customWidth=\"1\"/>"
+    "<col min=\"5\" max=\"5\" width=\"14.7109375\" customWidth=\"1\"/>"
+    "<col min=\"6\" max=\"6\" width=\"10.7109375\" customWidth=\"1\"/>"
+    "<col min=\"7\" max=\"7\" width=\"10.7109375\" customWidth=\"1\"/>"
+    "<col min=\"8\" max=\"8\" width=\"8.7109375\" customWidth=\"1\"/>"
+    "<col min=\"9\" max=\"9\" width=\"10.7109375\" customWidth=\"1\"/>"
+    "<col min=\"10\" max=\"10\" width=\"11.7109375\" customWidth=\"1\"/>"
+    "<col min=\"11\" max=\"11\" width=\"10.7109375\" customWidth=\"1\"/>"
+    "<col min=\"12\" max=\"12\" width=\"12.7109375\" customWidth=\"1\"/>"
+    "<col min=\"13\" max=\"13\" width=\"13.7109375\" customWidth=\"1\"/>"
+    "</cols><sheetData>";
+
+constexpr std::string_view kPageMargins =
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+
+// What the sheet's end takes at most: the filter's range and the margins.
+constexpr std::uint64_t kSheetEndBytes = 256;
+
+constexpr std::array<char, kCsvFieldCount> kColumnLetters = {'A', 'B', 'C', 'D', 'E', 'F', 'G',
+                                                             'H', 'I', 'J', 'K', 'L', 'M'};
+
+// Rows are handed to the archive in pieces of about this size.
+constexpr std::size_t kPendingBytes = std::size_t{64} << 10;
+
+void appendDecimal(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
 }
 
-// A plain German decimal: digits, and a comma with digits after it.
-bool isPlainDecimal(std::string_view field) {
-    const std::string_view number = withoutMinus(field);
-    const std::size_t comma = number.find(',');
-    if (comma == std::string_view::npos) return allDigits(number);
-    return allDigits(number.substr(0, comma)) && allDigits(number.substr(comma + 1));
+// "A1:M<rows>", the range of the header and the rows below it.
+std::string filterRange(std::uint32_t rows) {
+    std::string range = "A1:M";
+    appendDecimal(range, rows);
+    return range;
 }
 
-// The value of a field that isPlainInteger or isPlainDecimal accepted; nothing out of range.
-std::optional<double> numberOf(std::string_view field) {
-    std::string text(field);
-    std::replace(text.begin(), text.end(), ',', '.');
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+std::string workbookPart(std::string_view sheetName, std::uint32_t rows) {
+    std::string part(kXmlDeclaration);
+    part +=
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<bookViews><workbookView xWindow=\"240\" yWindow=\"15\" windowWidth=\"16095\" windowHeight=\"9660\"/>"
+        "</bookViews><sheets><sheet name=\"";
+    part += sheetName;
+    part += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
+    if (rows > 0) {
+        // The filter buttons' range, as a name of the sheet that the format hides.
+        part += "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">'";
+        part += sheetName;
+        part += "'!$A$1:$M$";
+        appendDecimal(part, rows);
+        part += "</definedName></definedNames>";
+    }
+    part += "</workbook>";
+    return part;
 }
 
-// Whether `text` starts with "_xHHHH_", which the format reads as the character HHHH.
-bool startsWithFormatEscape(std::string_view text) {
-    return text.size() >= 7 && text.starts_with("_x") && std::all_of(text.begin() + 2, text.begin() + 6, isHexDigit) &&
-           text[6] == '_';
+// Whether a cell's text keeps its white space only when told to: it starts or ends with some.
+bool hasEdgeSpace(std::string_view field) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    return isSpace(field.front()) || isSpace(field.back());
 }
 
 }  // namespace
 
-CellKind cellKindOf(std::size_t column, std::string_view field) {
-    switch (kColumnKinds.at(column)) {
-        case CellKind::Date: return parseOrderDate(field) ? CellKind::Date : CellKind::Text;
-        case CellKind::Quantity: return isPlainInteger(field) ? CellKind::Quantity : CellKind::Text;
-        case CellKind::Amount: return isPlainDecimal(field) ? CellKind::Amount : CellKind::Text;
-        case CellKind::Text: break;
-    }
-    return CellKind::Text;
+Workbook::Workbook(int fd, std::string_view sheetName, SheetLimits limits)
+    : zip_(fd),
+      sheetWriter_([this](std::string_view rows) {
+          zip_.write(rows);
+          if (zip_.error()) failed_ = true;
+      }),
+      sheetName_(sheetName),
+      limits_(limits) {
+    const auto part = [this](std::string_view name, std::string_view body) {
+        zip_.beginEntry(name);
+        zip_.write(kXmlDeclaration);
+        zip_.write(body);
+    };
+    part("[Content_Types].xml", kContentTypes);
+    part("_rels/.rels", kPackageRelationships);
+    part("xl/_rels/workbook.xml.rels", kWorkbookRelationships);
+    part("xl/styles.xml", kStyles);
+    part("xl/worksheets/sheet1.xml", kSheetStart);
+    sheetBytes_ = kXmlDeclaration.size() + kSheetStart.size() + kSheetEndBytes;
 }
-
-std::string cellText(std::string_view field, bool& cut) {
-    std::string text;
-    std::size_t characters = 0;
-    while (!field.empty()) {
-        if (characters == kMaxCellCharacters) {
-            cut = true;
-            break;
-        }
-        if (startsWithFormatEscape(field)) text += "_x005F";  // the underscore, escaped
-        const std::optional<DecodedChar> decoded = decodeUtf8(field);
-        if (decoded) {
-            text.append(field.substr(0, decoded->length));
-            field.remove_prefix(decoded->length);
-        } else {
-            appendUtf8(text, U'\uFFFD');
-            field.remove_prefix(1);
-        }
-        ++characters;
-    }
-    return text;
-}
-
-void Workbook::Free::operator()(lxw_workbook* workbook) const noexcept { lxw_workbook_free(workbook); }
-
-Workbook::Workbook(const std::string& path, const std::string& sheetName) {
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go to a temporary file, one at a time
-    workbook_.reset(workbook_new_opt(path.c_str(), &options));
-    if (!workbook_) {
-        error_ = LXW_ERROR_MEMORY_MALLOC_FAILED;
-        return;
-    }
-    sheet_ = workbook_add_worksheet(workbook_.get(), sheetName.c_str());
-    bold_ = workbook_add_format(workbook_.get());
-    date_ = workbook_add_format(workbook_.get());
-    amount_ = workbook_add_format(workbook_.get());
-    if (sheet_ == nullptr || bold_ == nullptr || date_ == nullptr || amount_ == nullptr) {
-        error_ = LXW_ERROR_MEMORY_MALLOC_FAILED;
-        return;
-    }
-    format_set_bold(bold_);
-    format_set_num_format(date_, "DD.MM.YY");
-    format_set_num_format(amount_, "#,##0.00");
-    for (lxw_col_t column = 0; column < kCsvFieldCount; ++column) {
-        worksheet_set_column(sheet_, column, column, kColumnWidths[column], nullptr);
-    }
-    worksheet_freeze_panes(sheet_, 1, 0);
-}
-
-Workbook::~Workbook() = default;
 
 void Workbook::write(const CsvFields& record) {
-    if (error_ != 0) return;
-    const auto failed = [this](lxw_error error) {
-        if (error != LXW_NO_ERROR && error_ == 0) error_ = error;
-    };
-    const lxw_row_t row = rows_++;
-    for (lxw_col_t column = 0; column < kCsvFieldCount; ++column) {
-        const std::string_view field = record[column];
-        if (field.empty()) continue;
-        if (row == 0) {
-            failed(worksheet_write_string(sheet_, row, column, std::string(field).c_str(), bold_));
-            continue;
-        }
-        switch (cellKindOf(column, field)) {
-            case CellKind::Date: {
-                const Date date = *parseOrderDate(field);
-                lxw_datetime when{static_cast<int>(date.year), date.month, date.day, 0, 0, 0};
-                failed(worksheet_write_datetime(sheet_, row, column, &when, date_));
-                break;
-            }
-            case CellKind::Quantity:
-            case CellKind::Amount:
-                if (const auto value = numberOf(field)) {
-                    failed(worksheet_write_number(sheet_, row, column, *value,
-                                                  kColumnKinds[column] == CellKind::Amount ? amount_ : nullptr));
-                    break;
-                }
-                [[fallthrough]];
-            case CellKind::Text: {
-                bool cut = false;
-                const std::string text = cellText(field, cut);
-                if (cut) ++cutCells_;
-                failed(worksheet_write_string(sheet_, row, column, text.c_str(), nullptr));
-                break;
-            }
-        }
+    if (failed_) return;  // the table is lost already
+    if (full_ == Full::No && rows_ == limits_.rows) full_ = Full::Rows;
+    if (full_ != Full::No) {
+        ++leftOut_;
+        return;
     }
+    const std::size_t start = pending_.size();
+    const std::size_t cut = appendRow(record);
+    const std::size_t rowBytes = pending_.size() - start;
+    if (sheetBytes_ + rowBytes > limits_.bytes) {
+        pending_.resize(start);
+        full_ = Full::Bytes;
+        ++leftOut_;
+        return;
+    }
+    sheetBytes_ += rowBytes;
+    cutCells_ += cut;
+    ++rows_;
+    if (pending_.size() >= kPendingBytes) passPendingOn();
 }
 
-std::string Workbook::close() {
-    if (error_ == 0 && rows_ > 0) {
-        error_ = worksheet_autofilter(sheet_, 0, 0, rows_ - 1, kCsvFieldCount - 1);
+std::error_code Workbook::close() {
+    pending_ += "</sheetData>";
+    if (rows_ > 0) {
+        pending_ += "<autoFilter ref=\"" + filterRange(rows_) + "\"/>";
     }
-    if (error_ == 0 && workbook_) error_ = workbook_close(workbook_.release());  // frees it
-    return error_ == 0 ? std::string() : lxw_strerror(static_cast<lxw_error>(error_));
+    pending_ += kPageMargins;
+    pending_ += "</worksheet>";
+    passPendingOn();
+    sheetWriter_.finish();
+    zip_.beginEntry("xl/workbook.xml");
+    zip_.write(workbookPart(sheetName_, rows_));
+    zip_.finish();
+    return zip_.error();
+}
+
+std::size_t Workbook::appendRow(const CsvFields& record) {
+    rowNumber_.clear();
+    appendDecimal(rowNumber_, rows_ + 1);
+    pending_ += "<row r=\"";
+    pending_ += rowNumber_;
+    pending_ += "\">";
+    std::size_t cut = 0;
+    for (std::size_t column = 0; column < record.size(); ++column) {
+        if (!record[column].empty() && appendCell(kColumnLetters[column], record[column], rows_ == 0)) ++cut;
+    }
+    pending_ += "</row>";
+    return cut;
+}
+
+bool Workbook::appendCell(char column, std::string_view field, bool header) {
+    pending_ += "<c r=\"";
+    pending_ += column;
+    pending_ += rowNumber_;
+    pending_ += '"';
+    const CellKind kind = header ? CellKind::Text : columnKind(static_cast<std::size_t>(column - 'A'));
+    if (kind == CellKind::Date) {
+        if (const auto serial = sheetDateSerial(field)) {
+            pending_ += " s=\"2\"><v>";
+            appendDecimal(pending_, static_cast<std::uint64_t>(*serial));
+            pending_ += "</v></c>";
+            return false;
+        }
+    }
+    if (kind == CellKind::Quantity || kind == CellKind::Amount) {
+        const std::size_t start = pending_.size();
+        pending_ += kind == CellKind::Amount ? " s=\"3\"><v>" : "><v>";
+        if (appendSheetNumber(pending_, kind, field)) {
+            pending_ += "</v></c>";
+            return false;
+        }
+        pending_.resize(start);
+    }
+    pending_ += header ? " s=\"1\" t=\"inlineStr\"><is>" : " t=\"inlineStr\"><is>";
+    pending_ += hasEdgeSpace(field) ? "<t xml:space=\"preserve\">" : "<t>";
+    const bool cut = appendSheetText(pending_, field);
+    pending_ += "</t></is></c>";
+    return cut;
+}
+
+void Workbook::passPendingOn() {
+    for (std::size_t offset = 0; offset < pending_.size(); offset += kPendingBytes) {
+        sheetWriter_.pass(std::string_view(pending_).substr(offset, kPendingBytes));
+    }
+    pending_.clear();
+    // A large row's room is given back, so that a large page costs the table nothing after it.
+    if (pending_.capacity() > 4 * kPendingBytes) pending_.shrink_to_fit();
 }
 
 }  // namespace kavri

@@ -1,64 +1,74 @@
 // SPDX-License-Identifier: MIT
 // The records of a run as an Office Open XML workbook, the table the dealer opens: one sheet, the
-// CSV file's header as its first row, and each field in a cell whose type one rule takes from the
-// field's own text, so that the workbook and the CSV file never disagree.
+// CSV file's header as its first row (bold, frozen, with the filter buttons), and each field in a
+// cell typed by the rules of sheet_cells.h. It is written into its file as the records come: the
+// rows as XML here, deflated into the sheet's zip entry and written on a thread of their own (see
+// BlockHandoff), every byte through a checked write and nothing anywhere else; its memory stays the
+// same however many records come.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include <atomic>
+
+#include "export/block_handoff.h"
 #include "export/csv_writer.h"
-
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+#include "export/zip_writer.h"
 
 namespace kavri {
 
-// What a field becomes in the sheet: the date dd.mm.yy as a date; a quantity that is a plain
-// integer, and a price or total that is a plain German decimal ("12,50", "-3,5"), as numbers;
-// everything else as the text the CSV file holds, never a formula. An empty field is an empty cell.
-enum class CellKind { Text, Date, Quantity, Amount };
-[[nodiscard]] CellKind cellKindOf(std::size_t column, std::string_view field);
-
-// A sheet cell holds at most this many characters.
-inline constexpr std::size_t kMaxCellCharacters = 32767;
-
-// A field's text as a sheet cell holds it: invalid UTF-8 as U+FFFD, cut after kMaxCellCharacters
-// characters, and a text that would read as the format's own escape (_x0041_) kept as written.
-// Sets `cut` when the text was cut.
-[[nodiscard]] std::string cellText(std::string_view field, bool& cut);
+// What a sheet takes: its rows, the header's included, and the bytes of its XML, which the
+// archive holds without its 64-bit extension.
+struct SheetLimits {
+    std::uint32_t rows = 1'048'576;
+    std::uint64_t bytes = 4'000'000'000;
+};
 
 class Workbook {
 public:
-    // A workbook to be written to `path` when it is closed, with one sheet named `sheetName`.
-    // Rows pass through a temporary file that has no name, whatever ends the process.
-    Workbook(const std::string& path, const std::string& sheetName);
-    ~Workbook();
+    // Writes into `fd`, a new empty file that the workbook does not own, with one sheet named
+    // `sheetName` (plain text: no quote, no markup).
+    Workbook(int fd, std::string_view sheetName, SheetLimits limits = {});
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
-    // The header row (bold, frozen, with the filter buttons), then one row a record.
+    // The header row first, then one row a record. A record past the sheet's limits is left out,
+    // and so is every one after it: the sheet holds the records from the first on, without a gap.
     void write(const CsvFields& record);
-    // Writes the file; the library's reason when it or an earlier row failed, else empty.
-    [[nodiscard]] std::string close();
+    // Ends the workbook; it is whole only when no error comes back.
+    [[nodiscard]] std::error_code close();
+
     // How many cells were cut to kMaxCellCharacters.
     [[nodiscard]] std::size_t cutCells() const { return cutCells_; }
+    // The records that did not fit, and which limit they met.
+    enum class Full { No, Rows, Bytes };
+    [[nodiscard]] std::size_t leftOut() const { return leftOut_; }
+    [[nodiscard]] Full full() const { return full_; }
+    // What the sheet's XML takes, as its limit counts it: the rows so far and room for its end.
+    [[nodiscard]] std::uint64_t sheetBytes() const { return sheetBytes_; }
 
 private:
-    struct Free {
-        void operator()(lxw_workbook* workbook) const noexcept;
-    };
-    std::unique_ptr<lxw_workbook, Free> workbook_;
-    lxw_worksheet* sheet_ = nullptr;
-    lxw_format* bold_ = nullptr;
-    lxw_format* date_ = nullptr;
-    lxw_format* amount_ = nullptr;
-    unsigned rows_ = 0;
-    int error_ = 0;  // the first of the library's errors
+    // Append a row, or a cell, of the sheet's XML to pending_; give how many cells were cut.
+    std::size_t appendRow(const CsvFields& record);
+    bool appendCell(char column, std::string_view field, bool header);
+    void passPendingOn();
+
+    ZipWriter zip_;
+    std::atomic<bool> failed_ = false;  // the archive failed: nothing more is worth writing
+    BlockHandoff sheetWriter_;          // after zip_, which it writes to
+    std::string sheetName_;
+    SheetLimits limits_;
+    std::string pending_;    // rows not yet handed to the archive
+    std::string rowNumber_;  // the row being written, in digits
+    std::uint64_t sheetBytes_ = 0;
+    std::uint32_t rows_ = 0;
     std::size_t cutCells_ = 0;
+    std::size_t leftOut_ = 0;
+    Full full_ = Full::No;
 };
 
 }  // namespace kavri

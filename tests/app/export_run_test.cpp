@@ -1,26 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "common/files.h"
 #include "common/list_type.h"
-#include "common/unicode.h"
+#include "common/unique_fd.h"
 #include "export/export_file.h"
 #include "rows/page_rows.h"
 #include "support/collected_lines.h"
+#include "support/read_workbook.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"
 #include "testshop/test_shop.h"
@@ -40,6 +45,13 @@ constexpr Date kNewYearsEve{2026, 12, 31};
 const std::string kHeaderLine =
     "Auftrags-Nr;Datum;Art-Nr;Bezeichnung;Farbe;Groesse;AU Menge;Offen;Geliefert;Fakturiert;Storniert;"
     "EK-Preis;Gesamtwert\n";
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 RunEnvironment environment(const test::TestShop& shop, LineSink lines) {
     return {shop.sessionOptions(), [] { return kNewYearsEve; }, std::move(lines)};
@@ -86,8 +98,10 @@ TEST_F(ExportRun, ARefusedLoginKeepsAnEarlierFileOrLeavesTheHeaderAlone) {
 
     EXPECT_EQ(run("anna", "wrong", kListTypeAll), refused);
     EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), kHeaderLine);
-    // Each with its workbook, which had no earlier one to keep.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
+    // The header's table goes with the header alone; beside the earlier file, none.
+    EXPECT_THAT(filesIn(dir.path()),
+                ::testing::ElementsAre("kavri-orders-2026-12-31-alle.csv", "kavri-orders-2026-12-31-alle.xlsx",
+                                       "kavri-orders-2026-12-31-offen.csv"));
 }
 
 TEST_F(ExportRun, AFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
@@ -164,7 +178,7 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
                              std::string(earlier ? "Die bisherige Datei " + name + " bleibt unverändert.\n" : "") +
                              "Achtung: Der Shop hat die Sitzung beendet; 1 Auftrag übersprungen, was danach kam, "
                              "nicht abgefragt – die CSV-Datei " +
-                             placedAs + " ist unvollständig.\n"));
+                             placedAs + " und ihre Tabelle " + workbookFileName(placedAs) + " sind unvollständig.\n"));
         std::string readBeforeTheLoss;
         std::istringstream rows(expectedFile(kListTypeAll));
         for (std::string row; std::getline(rows, row);) {
@@ -174,9 +188,13 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
         if (earlier) {
             EXPECT_EQ(test::readFile(name), "this morning's rows\n");
         }
-        // And the workbook, under the day's name, which no earlier workbook took.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), earlier ? 3 : 2);
+        // And its table with it: beside the day's file, though the day has no table yet.
+        std::vector<std::string> files = {placedAs, workbookFileName(placedAs)};
+        if (earlier) files.push_back(name);
+        EXPECT_THAT(filesIn(dir.path()), ::testing::UnorderedElementsAreArray(files));
+        test::expectWorkbookHoldsTheCsv(test::readWorkbook(workbookFileName(placedAs)), readBeforeTheLoss);
         std::filesystem::remove(beside);
+        std::filesystem::remove(workbookFileName(beside));
         std::filesystem::remove("kavri-orders-2026-12-31-alle.xlsx");
     }
     // Nothing after the loss, in either run: not the second list page, nor another detail page.
@@ -184,125 +202,86 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
     EXPECT_EQ(details, 2);
 }
 
-// The records of a CSV file as the writer quotes them: ';' between fields, '"' around a field
-// with inner quotes doubled, a line feed after each record.
-std::vector<std::vector<std::string>> csvRecords(const std::string& csv) {
-    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        const char c = csv[i];
-        if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-            records.back().back() += '"';
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && c == ';') {
-            records.back().emplace_back();
-        } else if (!quoted && c == '\n') {
-            records.emplace_back(1);
-        } else {
-            records.back().back() += c;
-        }
-    }
-    records.pop_back();  // after the last line feed
-    return records;
-}
-
-// The workbook as another reader than the writer sees it (read_workbook.py).
-nlohmann::json readWorkbook(const std::string& path) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(("'" KAVRI_READ_WORKBOOK "' '" + path + "'").c_str(), "r"),
-                                                       pclose);
-    std::string json;
-    char buffer[4096];
-    for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) json.append(buffer, n);
-    return nlohmann::json::parse(json.empty() ? "null" : json);
-}
-
-// A field as a sheet's text holds it: each byte that is not valid UTF-8 as U+FFFD.
-std::string asSheetText(std::string_view field) {
-    std::string text;
-    while (!field.empty()) {
-        const auto decoded = decodeUtf8(field);
-        const std::size_t length = decoded ? decoded->length : 1;
-        text += decoded ? std::string(field.substr(0, length)) : "\xEF\xBF\xBD";
-        field.remove_prefix(length);
-    }
-    return text;
-}
-
-// Every cell of the workbook holds what its CSV field holds: the same text, the same number (with
-// a comma for the point), the same date, or nothing.
-void expectWorkbookHoldsTheCsv(const nlohmann::json& book, const std::string& csv) {
-    const auto records = csvRecords(csv);
-    ASSERT_EQ(book["rows"].size(), records.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        const auto& row = book["rows"][r];
-        ASSERT_EQ(records[r].size(), 13u);
-        for (std::size_t c = 0; c < 13; ++c) {
-            const std::string& field = records[r][c];
-            const std::string kind = c < row.size() ? row[c][0].get<std::string>() : "empty";
-            const std::string value = c < row.size() ? row[c][1].get<std::string>() : "";
-            const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(c);
-            if (kind == "number") {
-                std::string decimal = field;
-                std::replace(decimal.begin(), decimal.end(), ',', '.');
-                EXPECT_EQ(std::stod(value), std::stod(decimal)) << where << ": " << field;
-            } else if (kind == "empty") {
-                EXPECT_EQ(field, "") << where;
-            } else {
-                EXPECT_EQ(value, kind == "text" ? asSheetText(field).substr(0, 32767) : field) << where;
-            }
-        }
-    }
-}
-
 TEST_F(ExportRun, TheWorkbookHoldsTheCsvRecordsTypedAndReadsWithAnotherReader) {
     using test::ShopArticle;
     std::vector<test::ShopOrder> history = smallHistory();
+    // A text longer than a cell holds, and one of a cell's length whose escapes make it longer.
     const std::string longText(40000, 'L');
+    std::string escapes;
+    for (int i = 0; i < 32767 / 7; ++i) escapes += "_x0041_";
     history.insert(
         history.begin(),
         {"A-1002",
          "15.03.25",
          {{ShopArticle{"=1+1", "=HYPERLINK(\"http://x\";\"y\")", "\x1b[31mrot", "_x0041_", 4, 4, 0, 0, 0, "n/a"},
-           ShopArticle{"70-800", longText, "", "", -1, 1, 0, 0, 0, "3,5"}}}});
+           ShopArticle{"70-800", longText, "", "", -1, 1, 0, 0, 0, "3,5"},
+           ShopArticle{"70-801", escapes, "", "", 2, 2, 0, 0, 0, "-12.345.678,90 EUR"},
+           ShopArticle{"70-802", "Teuer", "", "", 3, 3, 0, 0, 0, "123456789012345678,90 EUR"}}}});
     shop.setOrders(history, 2);
     const std::string out = run("anna", "secret", kListTypeAll);
-    EXPECT_THAT(out, ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nHinweis: 1 Felder sind länger, als eine Zelle "
+    EXPECT_THAT(out, ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nHinweis: 2 Felder sind länger, als eine Zelle "
                                          "der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei enthält "
                                          "sie ganz.\n"));
     const std::string csv = test::readFile("kavri-orders-2026-12-31-alle.csv");
-    const nlohmann::json book = readWorkbook("kavri-orders-2026-12-31-alle.xlsx");
+    const nlohmann::json book = test::readWorkbook("kavri-orders-2026-12-31-alle.xlsx");
     ASSERT_TRUE(book.is_object());
     EXPECT_EQ(book["sheet"], "Alle bestellte Artikel");
     EXPECT_EQ(book["freeze"], "A2");
-    EXPECT_EQ(book["filter"], "A1:M" + std::to_string(csvRecords(csv).size()));
-    EXPECT_TRUE(book["bold"]);
-    expectWorkbookHoldsTheCsv(book, csv);
+    EXPECT_EQ(book["filter"], "A1:M" + std::to_string(test::csvRecords(csv).size()));
+    test::expectWorkbookHoldsTheCsv(book, csv);
 
-    // The kinds the rule gives: "=1+1" and the formula stay texts, so does "1.234,56", and an empty
-    // price or total is an empty cell; dates are dates, quantities and plain decimals numbers.
+    // The kinds the rule gives: "=1+1" and the formula stay texts, a price in groups of three is
+    // the number it says, one of eighteen digits (and its total) text, and an empty price or total
+    // is an empty cell; dates are dates, quantities and decimals numbers.
     const auto rows = book["rows"];
     const auto cellOf = [&](std::size_t row, std::size_t column) { return rows[row][column]; };
-    EXPECT_EQ(cellOf(1, 2), nlohmann::json({"text", "=1+1", "General"}));
+    EXPECT_EQ(cellOf(0, 0), nlohmann::json({"text", "Auftrags-Nr", "General", true}));
+    EXPECT_EQ(cellOf(1, 2), nlohmann::json({"text", "=1+1", "General", false}));
     EXPECT_EQ(cellOf(1, 3)[1], "=HYPERLINK(\"http://x\";\"y\")");
     EXPECT_EQ(cellOf(1, 5)[1], "_x0041_");
-    EXPECT_EQ(cellOf(1, 1), nlohmann::json({"date", "15.03.25", "DD.MM.YY"}));
-    EXPECT_EQ(cellOf(1, 6), nlohmann::json({"number", "4.0", "General"}));
+    EXPECT_EQ(cellOf(1, 1), nlohmann::json({"date", "15.03.25", "DD.MM.YY", false}));
+    EXPECT_EQ(cellOf(1, 6), nlohmann::json({"number", "4.0", "General", false}));
     EXPECT_EQ(cellOf(1, 11)[0], "empty");  // "n/a" holds no number
     EXPECT_EQ(cellOf(1, 12)[0], "empty");
-    EXPECT_EQ(cellOf(2, 11), nlohmann::json({"number", "3.5", "#,##0.00"}));
-    EXPECT_EQ(cellOf(2, 12), nlohmann::json({"number", "-3.5", "#,##0.00"}));
+    EXPECT_EQ(cellOf(2, 11), nlohmann::json({"number", "3.5", "#,##0.00", false}));
+    EXPECT_EQ(cellOf(2, 12), nlohmann::json({"number", "-3.5", "#,##0.00", false}));
     EXPECT_EQ(cellOf(2, 3)[1].get<std::string>().size(), 32767u);
+    // "_x0041_" takes thirteen characters in a cell: 2520 of them, and the escaped underscore of one more.
+    EXPECT_EQ(cellOf(3, 3)[1].get<std::string>().size(), 2520u * 7 + 1);
+    EXPECT_EQ(cellOf(3, 11), nlohmann::json({"number", "12345678.9", "#,##0.00", false}));
+    EXPECT_EQ(cellOf(4, 11), nlohmann::json({"text", "123456789012345678,90", "General", false}));
+    EXPECT_EQ(cellOf(4, 12)[0], "text");
     bool thousands = false;
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        const std::string price = cellOf(row, 11)[1];
-        thousands = thousands || (price == "1.234,56" && cellOf(row, 11)[0] == "text");
-        if (price == "1.234,56") {
-            EXPECT_EQ(cellOf(row, 12)[0], "empty");
-        }
+        if (test::csvRecords(csv)[row][11] != "1.234,56") continue;
+        thousands = true;
+        EXPECT_EQ(cellOf(row, 11), nlohmann::json({"number", "1234.56", "#,##0.00", false}));
+        EXPECT_EQ(cellOf(row, 12)[0], "empty");  // the total beside it, as in the CSV file
     }
     EXPECT_TRUE(thousands);
+}
+
+TEST_F(ExportRun, EveryCharacterThatXmlExcludesReadsBackInTheTable) {
+    // Raw, and as character references: controls, the noncharacters U+FFFE and U+FFFF, a surrogate
+    // (which UTF-8 has not) and bytes that start no character, in the order number (which keeps
+    // line ends) and in a description.
+    std::string raw;
+    for (char c = 1; c < 0x20; ++c) raw += c;
+    raw += "\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80\x80\xFF\xC3";
+    const std::string references = "&#x1;&#xB;&#xD;&#x1F;&#xFFFE;&#xFFFF;&#xD800;&#x1FFFE;";
+    shop.setOrders({{"A-1\r\n" + raw, "02.01.25", {}}, {"A-0", "31.12.24", {}}});
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest&) {
+        std::string page = test::orderDetailPage(
+            {"A-1", "02.01.25", {{test::ShopArticle{"10-200", "RAW|REFS", "", "", 1, 0, 1, 1, 0, "1,00"}}}});
+        page.replace(page.find("RAW|REFS"), 8, raw + "|" + references);
+        return test::ShopAnswer::page(page);
+    });
+    run("anna", "secret", kListTypeAll);
+    const std::string csv = test::readFile("kavri-orders-2026-12-31-alle.csv");
+    ASSERT_EQ(test::csvRecords(csv).size(), 2u);
+    EXPECT_THAT(test::csvRecords(csv)[1][0], ::testing::HasSubstr("\xEF\xBF\xBF"));
+    EXPECT_THAT(test::csvRecords(csv)[1][3], ::testing::HasSubstr("\xEF\xBF\xBF"));
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook("kavri-orders-2026-12-31-alle.xlsx"), csv);
 }
 
 TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
@@ -353,13 +332,14 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
         test::writeFile("kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
         const std::string out = run("anna", "secret", kListTypeAll);
         EXPECT_THAT(out, ::testing::EndsWith("Die bisherige Datei " + name + " bleibt unverändert.\nAchtung: " +
-                                             c.lastLine + " – die CSV-Datei " + beside + " ist unvollständig.\n"))
+                                             c.lastLine + " – die CSV-Datei " + beside + " und ihre Tabelle " +
+                                             workbookFileName(beside) + " sind unvollständig.\n"))
             << c.what;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << c.what;
         EXPECT_EQ(test::readFile(beside), c.read) << c.what;
         // The workbook goes with it, beside this morning's.
         EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.xlsx"), "this morning's table") << c.what;
-        expectWorkbookHoldsTheCsv(readWorkbook("kavri-orders-2026-12-31-alle-unvollstaendig.xlsx"), c.read);
+        test::expectWorkbookHoldsTheCsv(test::readWorkbook("kavri-orders-2026-12-31-alle-unvollstaendig.xlsx"), c.read);
         std::filesystem::remove(beside);
     }
 }
@@ -372,9 +352,63 @@ TEST_F(ExportRun, AFileThatCannotBePutInPlaceIsNamedAsLostAndLeavesNothingBehind
     EXPECT_THAT(run("anna", "secret", kListTypeAll),
                 ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"
                                     "Die CSV-Datei konnte nicht unter kavri-orders-2026-12-31-alle.csv abgelegt werden "
-                                    "(Is a directory): Der neue Export ist verloren; eine bisherige Datei bleibt "
-                                    "unverändert.\n"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // the folder, the workbook
+                                    "(Is a directory): Der neue Export ist verloren, mit seiner Tabelle; eine "
+                                    "bisherige Datei bleibt unverändert.\n"));
+    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre("kavri-orders-2026-12-31-alle.csv"));  // the folder
+}
+
+TEST_F(ExportRun, ThePairFollowsTheDaysPrivateCsvFileThatHasNoTableYet) {
+    // The dealer made the day's file private; it has no table, as after an update or a table that failed.
+    const mode_t previousUmask = umask(022);
+    const std::string name = "kavri-orders-2026-12-31-alle.csv";
+    test::writeFile(name, "this morning's rows\n");
+    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    const auto filesAndBits = [&] {
+        std::vector<std::string> files;
+        for (const std::string& file : filesIn(dir.path())) {
+            struct stat info {};
+            stat(file.c_str(), &info);
+            char bits[8];
+            std::snprintf(bits, sizeof bits, "%o", info.st_mode & 0777);
+            files.push_back(file + " " + bits);
+        }
+        return files;
+    };
+    shop.setOrders(smallHistory(), 2);
+
+    // Refused: the day's file stays, and no table comes beside it.
+    EXPECT_THAT(run("anna", "wrong", kListTypeAll), ::testing::EndsWith("bleibt unverändert.\n"));
+    EXPECT_THAT(filesAndBits(), ::testing::ElementsAre(name + " 600"));
+
+    // Incomplete: the pair goes beside it, as private as it is.
+    int details = 0;
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
+        if (++details == 2) {
+            test::ShopAnswer maintenance = test::ShopAnswer::page("");
+            maintenance.status = 503;
+            return maintenance;
+        }
+        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
+        const auto orders = smallHistory();
+        return test::ShopAnswer::page(test::orderDetailPage(
+            *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
+    });
+    EXPECT_THAT(run("anna", "secret", kListTypeAll),
+                ::testing::EndsWith("– die CSV-Datei kavri-orders-2026-12-31-alle-unvollstaendig.csv und ihre Tabelle "
+                                    "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx sind unvollständig.\n"));
+    EXPECT_THAT(filesAndBits(),
+                ::testing::ElementsAre("kavri-orders-2026-12-31-alle-unvollstaendig.csv 600",
+                                       "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx 600", name + " 600"));
+    EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+
+    // Complete: the pair takes the day's names, as private as the file it replaces.
+    details = 10;
+    EXPECT_THAT(run("anna", "secret", kListTypeAll), ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"));
+    EXPECT_THAT(filesAndBits(), ::testing::ElementsAre("kavri-orders-2026-12-31-alle-unvollstaendig.csv 600",
+                                                       "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx 600",
+                                                       name + " 600", "kavri-orders-2026-12-31-alle.xlsx 600"));
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook("kavri-orders-2026-12-31-alle.xlsx"), test::readFile(name));
+    umask(previousUmask);
 }
 
 long peakMemoryKiB() {
@@ -463,13 +497,6 @@ private:
     int output_[2] = {-1, -1};
     int status_ = -1;
 };
-
-std::vector<std::string> filesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs in a child process of their own, each against a shop made for it: what signals, a file-size
 // limit, hostile shop texts and large pages do to a whole run.
@@ -569,9 +596,14 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
         const rlimit limit{2048, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
+    const std::string table = workbookFileName(name);
     for (const bool earlier : {true, false}) {
         std::filesystem::remove(name);
-        if (earlier) test::writeFile(name, "this morning's rows\n");
+        std::filesystem::remove(table);
+        if (earlier) {
+            test::writeFile(name, "this morning's rows\n");
+            test::writeFile(table, "this morning's table");
+        }
         ChildRun child(smallDisk);
         test::TestShop shop;
         startShop(child, shop);
@@ -580,37 +612,100 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         const std::string line = "Fehler beim Schreiben der CSV-Datei: File too large; ";
         if (earlier) {
+            // The pair stays as it was: the table too, which this run could not have written whole either.
             EXPECT_THAT(child.output, ::testing::EndsWith(line +
                                                           "die neue Datei ist unvollständig und wurde verworfen.\n"
                                                           "Die bisherige Datei " +
                                                           name + " bleibt unverändert.\n"));
             EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+            EXPECT_EQ(test::readFile(table), "this morning's table");
+            EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name, table));
         } else {
-            EXPECT_THAT(child.output, ::testing::EndsWith(line + name + " ist unvollständig.\n"));
+            EXPECT_THAT(child.output, ::testing::EndsWith(line + name +
+                                                          " ist unvollständig.\n"
+                                                          "Fehler beim Schreiben der Tabelle: File too large\n"));
             EXPECT_EQ(test::readFile(name).size(), 2048u);
+            EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
         }
-        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
     }
 }
 
-TEST_F(ExportInAChild, AWorkbookWithoutRoomIsNamedAndChangesNothingForTheCsvFile) {
-    // Room for the CSV file of a small history, not for its workbook.
+TEST_F(ExportInAChild, AFileSizeLimitBetweenTheTwoFilesCostsTheOneThatPassesIt) {
+    using test::ShopArticle;
+    const std::string table = workbookFileName(name);
+    // A few records give a CSV file smaller than its table; long repeated texts one larger.
+    const std::vector<test::ShopOrder> few = smallHistory();
+    const std::vector<test::ShopOrder> longTexts = {
+        {"A-2",
+         "02.01.25",
+         {std::vector<ShopArticle>(300, {"10-200", std::string(3000, 'x'), "", "", 1, 1, 0, 0, 0, "1,00"})}},
+        {"A-0", "31.12.69", {}}};
+    const auto runWithin = [&](const std::vector<test::ShopOrder>& orders, rlim_t limit) {
+        ChildRun child([limit] {
+            const rlimit fileSize{limit, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
+        test::TestShop shop;
+        shop.addAccount("anna", "secret");
+        shop.setOrders(orders, 2);
+        child.start(shop);
+        EXPECT_EQ(child.finish(), 0);
+        return child.output;
+    };
+    const auto sizesOf = [&](const std::vector<test::ShopOrder>& orders) {
+        runWithin(orders, RLIM_INFINITY);
+        const auto sizes = std::pair(std::filesystem::file_size(name), std::filesystem::file_size(table));
+        std::filesystem::remove(name);
+        std::filesystem::remove(table);
+        return sizes;
+    };
+
+    // The table passes the limit: the CSV file is placed, and the day's earlier table is named as not this run's.
+    const auto [smallCsv, largerTable] = sizesOf(few);
+    ASSERT_LT(smallCsv, largerTable);
+    test::writeFile(table, "this morning's table");
+    EXPECT_THAT(runWithin(few, (smallCsv + largerTable) / 2),
+                ::testing::EndsWith("Fehler beim Schreiben der Tabelle: File too large; die Tabelle " + table +
+                                    " daneben stammt von einem früheren Export, nicht von diesem.\n"));
+    EXPECT_EQ(test::csvRecords(test::readFile(name)).size(), 8u);
+    EXPECT_EQ(test::readFile(table), "this morning's table");
+    std::filesystem::remove(name);
+    std::filesystem::remove(table);
+
+    // The CSV file passes it: cut, and kept with its whole table, which the line names.
+    const auto [largeCsv, smallerTable] = sizesOf(longTexts);
+    ASSERT_GT(largeCsv, smallerTable);
+    EXPECT_THAT(runWithin(longTexts, (largeCsv + smallerTable) / 2),
+                ::testing::EndsWith("Fehler beim Schreiben der CSV-Datei: File too large; " + name +
+                                    " ist unvollständig, die Tabelle " + table +
+                                    " daneben enthält alle gelesenen Datensätze.\n"));
+    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name, table));
+    EXPECT_EQ(test::readWorkbook(table)["rows"].size(), 301u);
+}
+
+TEST_F(ExportInAChild, ATemporaryFolderWithoutRoomCostsTheTableNothing) {
+    // /tmp and TMPDIR a tmpfs of 1 MiB that is full, in a mount namespace of the run's own: the
+    // table keeps nothing there, so the full folder is no matter to it.
     ChildRun child([] {
-        const rlimit limit{4096, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/tmp", "tmpfs", 0, "size=1m") != 0) {
+            std::printf("no mount namespace here: %s\n", std::strerror(errno));
+            std::fflush(stdout);
+            _exit(0);
+        }
+        setenv("TMPDIR", "/tmp", 1);
+        const UniqueFd filler(open("/tmp/filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        const std::string block(4096, 'f');
+        while (write(filler.get(), block.data(), block.size()) > 0) {
+        }
     });
     test::TestShop shop;
-    shop.addAccount("anna", "secret");
-    shop.setOrders(smallHistory(), 2);
-    child.start(shop);
-    const int status = child.finish();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_THAT(child.output, ::testing::EndsWith("pageIndex=19\nFehler beim Schreiben der Tabelle: Zip generic error "
-                                                  "ZIP_ERRNO while creating the xlsx file.\n"));
-    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name));
-    const std::string csv = test::readFile(name);
-    EXPECT_EQ(csvRecords(csv).size(), 8u);
-    EXPECT_THAT(csv, ::testing::EndsWith("A-0997;20.11.24;60-700;Nie gelesen;;;1;1;0;0;0;1,00;1,00\n"));
+    startShop(child, shop);
+    EXPECT_EQ(child.finish(), 0);
+    if (child.output.starts_with("no mount namespace here")) GTEST_SKIP() << child.output;
+    EXPECT_THAT(child.output, ::testing::Not(::testing::HasSubstr("Fehler")));
+    EXPECT_THAT(child.output, ::testing::Not(::testing::HasSubstr("ERROR")));
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook(workbookFileName(name)), test::readFile(name));
 }
 
 TEST_F(ExportInAChild, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
@@ -726,8 +821,8 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrderAndSaysWhatItSkipped
                   "fetching " +
                   base +
                   "1\nOrder Nummer: A-0998\n01.01.2025 erreicht. Stoppe.\n"
-                  "Achtung: 1 Auftrag übersprungen – die CSV-Datei kavri-orders-2026-12-31-alle.csv ist "
-                  "unvollständig.\n");
+                  "Achtung: 1 Auftrag übersprungen – die CSV-Datei kavri-orders-2026-12-31-alle.csv und ihre "
+                  "Tabelle kavri-orders-2026-12-31-alle.xlsx sind unvollständig.\n");
 
     std::string expected;
     std::istringstream rows(expectedFile(kListTypeAll));
@@ -764,7 +859,8 @@ TEST_F(OverlappedExport, CountsListPagesThatFailInTransitAndKeepsTheEarlierFile)
                                        "01.01.2025 erreicht. Stoppe.",
                                        "Die bisherige Datei kavri-orders-2026-12-31-alle.csv bleibt unverändert.",
                                        "Achtung: 1 Seite der Bestellliste übersprungen – die CSV-Datei "
-                                       "kavri-orders-2026-12-31-alle-unvollstaendig.csv ist unvollständig."));
+                                       "kavri-orders-2026-12-31-alle-unvollstaendig.csv und ihre Tabelle "
+                                       "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx sind unvollständig."));
     EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), "this morning's rows\n");
     EXPECT_THAT(test::readFile("kavri-orders-2026-12-31-alle-unvollstaendig.csv"),
                 ::testing::EndsWith("\nA-0998;01.01.25;40-500;Kette;;;3;3;0;0;0;12,50;37,50\n"));

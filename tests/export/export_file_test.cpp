@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "export/export_file.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -38,7 +40,7 @@ protected:
     // A new file for `name` in the folder, holding `content`.
     std::unique_ptr<ExportFile> written(const std::string& content,
                                         ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible) {
-        auto file = std::make_unique<ExportFile>(name, creation);
+        auto file = std::make_unique<ExportFile>(name, "", creation);
         EXPECT_TRUE(*file) << file->error();
         EXPECT_EQ(write(file->fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
         EXPECT_EQ(file->sync(), 0);
@@ -57,15 +59,18 @@ TEST_F(ExportFileTest, IsBornUnseenWithTheModeOfTheFileItMayReplace) {
         mode_t earlier;  // 0: no earlier file
         mode_t born;
     };
-    for (const Case c : {Case{ExportFile::Creation::UnnamedWherePossible, 0, 0666},
-                         Case{ExportFile::Creation::UnnamedWherePossible, 0600, 0600},
-                         Case{ExportFile::Creation::Hidden, 0, 0666}, Case{ExportFile::Creation::Hidden, 0640, 0640}}) {
+    // Its owner writes it, whatever bits it will take in place.
+    for (const Case c :
+         {Case{ExportFile::Creation::UnnamedWherePossible, 0, 0666},
+          Case{ExportFile::Creation::UnnamedWherePossible, 0600, 0600},
+          Case{ExportFile::Creation::UnnamedWherePossible, 0444, 0644}, Case{ExportFile::Creation::Hidden, 0, 0666},
+          Case{ExportFile::Creation::Hidden, 0640, 0640}, Case{ExportFile::Creation::Hidden, 0440, 0640}}) {
         std::filesystem::remove(name);
         if (c.earlier != 0) {
             test::writeFile(name, "earlier");
             ASSERT_EQ(chmod(name.c_str(), c.earlier), 0);
         }
-        ExportFile file(name, c.creation);
+        ExportFile file(name, "", c.creation);
         ASSERT_TRUE(file) << file.error();
         struct stat info {};
         ASSERT_EQ(fstat(file.fd(), &info), 0);
@@ -154,7 +159,7 @@ TEST_F(ExportFileTest, AFileNeverPutInPlaceGoesAway) {
 
 TEST_F(ExportFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
     // A live run of another day, writing under its hidden name: its lock says it is alive.
-    ExportFile live("kavri-orders-2026-12-15-offen.csv", ExportFile::Creation::Hidden);
+    ExportFile live("kavri-orders-2026-12-15-offen.csv", "", ExportFile::Creation::Hidden);
     ASSERT_TRUE(live) << live.error();
     const std::vector<std::string> dead = {".kavri-orders-2026-12-16-alle.csv.Ab3xYz",
                                            ".kavri-orders-2025-01-02-offen.csv.000000",
@@ -168,7 +173,7 @@ TEST_F(ExportFileTest, ANewFileClearsWhatKilledRunsLeftAndNothingElse) {
     std::filesystem::create_symlink(others[0], ".kavri-orders-link.csv.Ab3xYz");
 
     for (const auto creation : {ExportFile::Creation::UnnamedWherePossible, ExportFile::Creation::Hidden}) {
-        const ExportFile file(name, creation);
+        const ExportFile file(name, "", creation);
         ASSERT_TRUE(file) << file.error();
         std::vector<std::string> expected = others;
         expected.insert(expected.end(),
@@ -197,6 +202,23 @@ TEST(ExportFile, ReportsWhyItCouldNotBeCreated) {
     const ExportFile file(name);
     EXPECT_FALSE(file);
     EXPECT_EQ(file.error(), "open " + name + ": No such file or directory");
+}
+
+TEST(ExportFile, AWorkingFolderThatWasRemovedTakesNoFileOnAnyFileSystem) {
+    // A tmpfs makes unnamed files in a folder that was removed, where a disk's file system does not.
+    std::vector<std::filesystem::path> places = {std::filesystem::temp_directory_path()};
+    struct statfs shm {};
+    if (statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC) places.emplace_back("/dev/shm");
+    for (const auto& place : places) {
+        const test::TempDir dir;
+        const std::filesystem::path gone = place / ("kavri-gone-" + std::to_string(getpid()));
+        std::filesystem::create_directory(gone);
+        const test::WorkingDirectory inside(gone);
+        std::filesystem::remove(gone);
+        const ExportFile file("out.csv");
+        EXPECT_FALSE(file) << place;
+        EXPECT_EQ(file.error(), "open out.csv: No such file or directory") << place;
+    }
 }
 
 }  // namespace

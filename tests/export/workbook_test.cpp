@@ -1,61 +1,182 @@
 // SPDX-License-Identifier: MIT
-// The rule that types a workbook's cells from the CSV fields, and the text a cell holds. Whole
-// workbooks are read back by another reader in tests/app/export_run_test.cpp.
+// Whole workbooks, read back by openpyxl, a reader that is not their writer: every character a
+// shop can send, the sheet's limits, write errors, and the same table as libxlsxwriter's.
 #include "export/workbook.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "common/unicode.h"
+#include "common/unique_fd.h"
+#include "support/csv_record.h"
+#include "support/oracle_workbook.h"
+#include "support/read_workbook.h"
+#include "support/temp_dir.h"
 
 namespace kavri {
 namespace {
 
-TEST(CellKind, FollowsTheFieldsOwnText) {
-    struct Case {
-        std::size_t column;
-        std::string_view field;
-        CellKind kind;
-    };
-    const Case cases[] = {
-        {1, "12.03.25", CellKind::Date},
-        {1, "29.02.24", CellKind::Date},
-        {1, "31.02.25", CellKind::Text},
-        {1, "5.1.25", CellKind::Text},
-        {6, "5", CellKind::Quantity},
-        {10, "-3", CellKind::Quantity},
-        {6, "2 Stk", CellKind::Text},
-        {6, "1234567890123456", CellKind::Text},  // past a double's digits
-        {6, "123456789012345", CellKind::Quantity},
-        {6, "+5", CellKind::Text},
-        {11, "12,50", CellKind::Amount},
-        {12, "-3,5", CellKind::Amount},
-        {12, "37", CellKind::Amount},
-        {11, "2.750,89", CellKind::Text},
-        {11, "1.234", CellKind::Text},
-        {11, ",5", CellKind::Text},
-        {11, "12,", CellKind::Text},
-        {0, "12345", CellKind::Text},
-        {2, "=1+1", CellKind::Text},
-        {3, "12.03.25", CellKind::Text},
-    };
-    for (const Case& c : cases) EXPECT_EQ(cellKindOf(c.column, c.field), c.kind) << c.column << " " << c.field;
+class WorkbookTest : public ::testing::Test {
+protected:
+    // Writes the header and `records` into a new workbook; gives what close() said.
+    std::error_code writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {}) {
+        const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        Workbook workbook(fd.get(), "Alle bestellte Artikel", limits);
+        workbook.write(kCsvHeader);
+        for (const test::CsvRecord& record : records) workbook.write(test::fieldsOf(record));
+        const std::error_code error = workbook.close();
+        cutCells = workbook.cutCells();
+        leftOut = workbook.leftOut();
+        full = workbook.full();
+        sheetBytes = workbook.sheetBytes();
+        return error;
+    }
+    test::TempDir dir;
+    const std::string path = (dir.path() / "table.xlsx").string();
+    std::size_t cutCells = 0;
+    std::size_t leftOut = 0;
+    Workbook::Full full = Workbook::Full::No;
+    std::uint64_t sheetBytes = 0;
+};
+
+test::CsvRecord record(std::string number, std::string date, std::string description, std::string ordered,
+                       std::string price, std::string total) {
+    return {std::move(number),
+            std::move(date),
+            "10-200",
+            std::move(description),
+            "rot",
+            "M",
+            std::move(ordered),
+            "1",
+            "0",
+            "0",
+            "0",
+            std::move(price),
+            std::move(total)};
 }
 
-TEST(CellText, IsValidUtf8WithinTheCellLimitAndReadsAsWritten) {
-    bool cut = false;
-    EXPECT_EQ(cellText("Gr\xF6\xDF"
-                       "e",
-                       cut),
-              "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
-              "e");
-    EXPECT_EQ(cellText("gr\xC3\xBCn \x1b[31m", cut), "gr\xC3\xBCn \x1b[31m");
-    EXPECT_EQ(cellText("_x0041_ and _x41_", cut), "_x005F_x0041_ and _x41_");
-    EXPECT_FALSE(cut);
+TEST_F(WorkbookTest, HoldsEveryCharacterAShopCanSendAsAReaderShowsIt) {
+    // Every code point, surrogates (which UTF-8 has not) and noncharacters among them, and every
+    // byte that starts no character, in texts of 8000 characters.
+    std::string text;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            appendUtf8(text, c);
+        }
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) text += static_cast<char>(byte);
+    std::vector<test::CsvRecord> records;
+    for (std::string_view rest = text; !rest.empty();) {
+        std::size_t length = 0;
+        for (int characters = 0; characters < 8000 && length < rest.size(); ++characters) {
+            const auto decoded = decodeUtf8(rest.substr(length));
+            length += decoded ? decoded->length : 1;
+        }
+        records.push_back(record("A-1", "12.03.25", std::string(rest.substr(0, length)), "1", "1,00", "1,00"));
+        rest.remove_prefix(length);
+    }
+    ASSERT_EQ(writeWorkbook(records), std::error_code());
+    EXPECT_EQ(cutCells, 0u);
+    const nlohmann::json book = test::readWorkbook(path);
+    test::expectWorkbookHoldsTheCsv(book, test::csvText(records));
+    std::string shown;
+    for (std::size_t row = 1; row < book["rows"].size(); ++row) shown += book["rows"][row][3][1].get<std::string>();
+    EXPECT_EQ(shown, test::shownText(text));
+}
 
-    // A cell's worth of characters, some of two bytes, stays whole; one more is cut.
-    const std::string full = std::string(kMaxCellCharacters - 1, 'a') + "\xC3\xBC";
-    EXPECT_EQ(cellText(full, cut), full);
-    EXPECT_FALSE(cut);
-    EXPECT_EQ(cellText(full + "\xC3\xBC", cut), full);
-    EXPECT_TRUE(cut);
+TEST_F(WorkbookTest, KeepsTheRecordsThatFitTheSheetAndCountsTheRest) {
+    std::vector<test::CsvRecord> records;
+    for (int i = 0; i < 5; ++i) records.push_back(record("A-" + std::to_string(i), "12.03.25", "Rad", "1", "2,50", ""));
+    // What the header and two records take of the sheet's XML.
+    ASSERT_EQ(writeWorkbook({records[0], records[1]}), std::error_code());
+    const std::uint64_t threeRows = sheetBytes;
+    struct Case {
+        const char* what;
+        SheetLimits limits;
+        std::size_t rows;  // the header's included
+        Workbook::Full full;
+    };
+    const Case cases[] = {
+        {"rows: exactly the header and the five records", {6, 1 << 20}, 6, Workbook::Full::No},
+        {"rows: one short", {5, 1 << 20}, 5, Workbook::Full::Rows},
+        {"rows: the header alone", {1, 1 << 20}, 1, Workbook::Full::Rows},
+        {"bytes: exactly three rows", {100, threeRows}, 3, Workbook::Full::Bytes},
+        {"bytes: a byte short of three rows", {100, threeRows - 1}, 2, Workbook::Full::Bytes},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(writeWorkbook(records, c.limits), std::error_code()) << c.what;
+        EXPECT_EQ(full, c.full) << c.what;
+        EXPECT_EQ(leftOut, 6 - c.rows) << c.what;
+        EXPECT_LE(sheetBytes, c.limits.bytes) << c.what;
+        const nlohmann::json book = test::readWorkbook(path);
+        const std::string csv = test::csvText(records);
+        std::size_t end = 0;
+        for (std::size_t row = 0; row < c.rows; ++row) end = csv.find('\n', end) + 1;
+        test::expectWorkbookHoldsTheCsv(book, csv.substr(0, end));
+        EXPECT_EQ(book["filter"], "A1:M" + std::to_string(c.rows)) << c.what;
+        EXPECT_EQ(book["filterName"], nlohmann::json({"'Alle bestellte Artikel'!$A$1:$M$" + std::to_string(c.rows)}));
+    }
+}
+
+TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
+    // A disk that is full from the first byte, and a descriptor that takes no write at all.
+    const UniqueFd noRoom(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    const UniqueFd readOnly(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    for (const auto& [fd, error] : {std::pair{noRoom.get(), ENOSPC}, std::pair{readOnly.get(), EBADF}}) {
+        Workbook workbook(fd, "Alle bestellte Artikel");
+        workbook.write(kCsvHeader);
+        for (int i = 0; i < 3000; ++i)
+            workbook.write(test::fieldsOf(record("A-1", "12.03.25", "Rad", "1", "2,50", "")));
+        EXPECT_EQ(workbook.close(), std::error_code(error, std::generic_category()));
+    }
+}
+
+TEST_F(WorkbookTest, IsTheTableThatTheWriterHeldAgainstExcelWrites) {
+    const std::vector<test::CsvRecord> records = {
+        record("A-1001", "12.03.25", "Citybike \"Komfort\"; 28 Zoll <b>&amp;", "2", "499,90", "999,80"),
+        record("A-1001", "12.03.25",
+               "Klingel Gr\xC3\xB6\xC3\x9F"
+               "e L",
+               "5", "1.234,56", ""),
+        record("A-1000", "02.01.25", " Sattel\xC2\xA0Sport ", "-1", "-12.345.678,90", "0,12"),
+        record("A-0999", "31.02.25", "=HYPERLINK(\"http://x\";\"y\")", "2 Stk", "1.234", ""),
+        record("A-0998", "", "_x0041_ \x01 Steuer\x1b[31m\ttab\nline\rreturn", "", "n/a", "NaN"),
+        record("\xE2\x80\x8F"
+               "A-0997",
+               "01.01.70", "", "123456789012345", "1234567890123,45", "1234567890123456,78"),
+        record("A-0996", "29.02.24", "Emoji \xF0\x9F\x9A\xB2 and \xEF\xB7\x90", "0000007", "0,000000000000001", "0,00"),
+    };
+    ASSERT_EQ(writeWorkbook(records), std::error_code());
+    const std::string oracle = (dir.path() / "oracle.xlsx").string();
+    std::vector<test::CsvRecord> withHeader = {test::ownedRecord(kCsvHeader)};
+    withHeader.insert(withHeader.end(), records.begin(), records.end());
+    ASSERT_TRUE(test::writeOracleWorkbook(oracle, "Alle bestellte Artikel", withHeader));
+
+    const nlohmann::json ours = test::readWorkbook(path);
+    const nlohmann::json theirs = test::readWorkbook(oracle);
+    ASSERT_TRUE(ours.is_object());
+    EXPECT_EQ(ours, theirs);
+    test::expectWorkbookHoldsTheCsv(ours, test::csvText(records));
+    // What the comparison covers: the sheet, its bold frozen header, the widths and the filter.
+    EXPECT_EQ(ours["sheet"], "Alle bestellte Artikel");
+    EXPECT_EQ(ours["pane"], nlohmann::json({1.0, "A2", "bottomLeft", "frozen"}));
+    EXPECT_EQ(ours["widths"]["D"], 40.7109375);
+    EXPECT_EQ(ours["filter"], "A1:M8");
+    const auto& rows = ours["rows"];
+    EXPECT_EQ(rows[0][0], nlohmann::json({"text", "Auftrags-Nr", "General", true}));
+    EXPECT_EQ(rows[1][1], nlohmann::json({"date", "12.03.25", "DD.MM.YY", false}));
+    EXPECT_EQ(rows[2][11], nlohmann::json({"number", "1234.56", "#,##0.00", false}));
+    EXPECT_EQ(rows[3][11], nlohmann::json({"number", "-12345678.9", "#,##0.00", false}));
+    EXPECT_EQ(rows[4][11], nlohmann::json({"text", "1.234", "General", false}));
+    EXPECT_EQ(rows[6][12], nlohmann::json({"text", "1234567890123456,78", "General", false}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "export/csv_writer.h"
 
@@ -26,5 +27,19 @@ inline CsvRecord ownedRecord(const CsvFields& fields) {
 }
 
 inline void write(CsvWriter& writer, const CsvRecord& record) { writer.write(fieldsOf(record)); }
+
+// The CSV file of the header and `records`, as the writer writes it.
+inline std::string csvText(const std::vector<CsvRecord>& records) {
+    std::string csv;
+    for (std::size_t i = 0; i <= records.size(); ++i) {
+        const CsvFields fields = i == 0 ? kCsvHeader : fieldsOf(records[i - 1]);
+        for (std::size_t column = 0; column < fields.size(); ++column) {
+            if (column > 0) csv += ';';
+            csv += encodeCsvField(fields[column]);
+        }
+        csv += '\n';
+    }
+    return csv;
+}
 
 }  // namespace kavri::test

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "support/read_workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "common/unicode.h"
+
+namespace kavri::test {
+
+nlohmann::json readWorkbook(const std::string& path) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(("'" KAVRI_READ_WORKBOOK "' '" + path + "'").c_str(), "r"),
+                                                       pclose);
+    std::string json;
+    char buffer[4096];
+    for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) json.append(buffer, n);
+    return nlohmann::json::parse(json.empty() ? "null" : json);
+}
+
+std::vector<std::vector<std::string>> csvRecords(const std::string& csv) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+            records.back().back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ';') {
+            records.back().emplace_back();
+        } else if (!quoted && c == '\n') {
+            records.emplace_back(1);
+        } else {
+            records.back().back() += c;
+        }
+    }
+    records.pop_back();  // after the last line feed
+    return records;
+}
+
+std::string shownText(std::string_view field) {
+    std::string text;
+    while (!field.empty()) {
+        const auto decoded = decodeUtf8(field);
+        const std::size_t length = decoded ? decoded->length : 1;
+        const bool shown = decoded && decoded->codePoint != 0xFFFE && decoded->codePoint != 0xFFFF;
+        text += shown ? std::string(field.substr(0, length)) : "\xEF\xBF\xBD";
+        field.remove_prefix(length);
+    }
+    return text;
+}
+
+void expectWorkbookHoldsTheCsv(const nlohmann::json& book, const std::string& csv) {
+    ASSERT_TRUE(book.is_object()) << "the reader refused the workbook";
+    const auto records = csvRecords(csv);
+    ASSERT_EQ(book["rows"].size(), records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const auto& row = book["rows"][r];
+        ASSERT_EQ(records[r].size(), 13u);
+        for (std::size_t c = 0; c < 13; ++c) {
+            const std::string& field = records[r][c];
+            const std::string kind = c < row.size() ? row[c][0].get<std::string>() : "empty";
+            const std::string value = c < row.size() ? row[c][1].get<std::string>() : "";
+            const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(c);
+            if (kind == "number") {
+                std::string decimal;
+                for (const char digit : field) {
+                    if (digit != '.') decimal += digit == ',' ? '.' : digit;
+                }
+                EXPECT_EQ(std::stod(value), std::stod(decimal)) << where << ": " << field;
+            } else if (kind == "empty") {
+                EXPECT_EQ(field, "") << where;
+            } else if (kind == "text") {
+                const std::string shown = shownText(field);
+                EXPECT_TRUE(value == shown || (value.size() < shown.size() && shown.starts_with(value)))
+                    << where << ": " << value;
+            } else {
+                EXPECT_EQ(value, field) << where;
+            }
+        }
+    }
+}
+
+}  // namespace kavri::test

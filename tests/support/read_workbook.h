@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The table as a reader other than its writer sees it (openpyxl, through read_workbook.py), and
+// what it must hold: each CSV field in its cell.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavri::test {
+
+// The first sheet of the workbook at `path`, as read_workbook.py prints it; null when the reader
+// refuses the file.
+[[nodiscard]] nlohmann::json readWorkbook(const std::string& path);
+
+// The records of a CSV file as the writer quotes them: ';' between fields, '"' around a field with
+// inner quotes doubled, a line feed after each record.
+[[nodiscard]] std::vector<std::vector<std::string>> csvRecords(const std::string& csv);
+
+// A field as a cell's text shows it, uncut: each byte that is not UTF-8, and U+FFFE and U+FFFF, as
+// U+FFFD.
+[[nodiscard]] std::string shownText(std::string_view field);
+
+// Every cell of the workbook holds what its CSV field holds: the same text (or, where the field is
+// longer than a cell holds, its start), the same number (with a point for the comma, and without
+// the points that group thousands), the same date, or nothing.
+void expectWorkbookHoldsTheCsv(const nlohmann::json& book, const std::string& csv);
+
+}  // namespace kavri::test
