@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 
+#include "app/run_words.h"
 #include "common/files.h"
 #include "export/run_output.h"
 #include "shop/login.h"
@@ -206,15 +207,18 @@ int main(int argc, char** argv) {
         const LineSink discard = [&](std::string_view line) {
             if (mode == "crafted") std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
         };
-        if (!login(client, discard, "bench", "bench")) return 1;
-        OrderCrawl crawl(client, worker, write, discard, 1970, false);
+        if (login(client, discard, "bench", "bench")) return 1;
+        const SkipSink skipped = [&](const CrawlPage& page, const PageSkip& reason) {
+            if (mode == "crafted") std::printf("%s\n", skipLine(page, reason).c_str());
+        };
+        OrderCrawl crawl(client, worker, write, discard, skipped, 1970, false);
         crawl.fetchOrders();
         if (output) {
             output->close();
             outcome = output->place(true, true);
         } else {
             csv->flush();
-            if (csv->failed() || csvFile->sync() != 0 || csvFile->replace() != ExportFile::Placed::Replaced) return 1;
+            if (csv->error() || csvFile->sync() || csvFile->replace() != ExportFile::Placed::Replaced) return 1;
         }
     }
     // The page worker has been reaped; the shop has not.
@@ -255,7 +259,8 @@ int main(int argc, char** argv) {
     if (withWorkbook) {
         std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu",
                     static_cast<long long>(fileSize(outcome.tablePlacedAs)),
-                    outcome.tableError.empty() ? "" : ", not written: ", outcome.tableError.c_str(), outcome.leftOut);
+                    outcome.tableError ? ", not written: " : "", outcome.tableError.code().message().c_str(),
+                    outcome.leftOut);
     }
     std::printf("\n");
     unlink(csvName.c_str());

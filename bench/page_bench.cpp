@@ -9,8 +9,8 @@
 #include "page_worker/page_worker.h"
 #include "pages/page.h"
 #include "pages/page_reading.h"
-#include "shop/order_details.h"
 #include "shop/order_list.h"
+#include "shop/order_records.h"
 #include "testshop/order_history.h"
 
 namespace {
@@ -92,7 +92,8 @@ void BM_DetailPage_Worker(benchmark::State& state) {
         benchmark::DoNotOptimize(worker
                                      .read(static_cast<std::uint8_t>(PageKind::OrderDetails), detailPage(),
                                            pageOutputLimit(PageKind::OrderDetails, detailPage().size()))
-                                     .payload.size());
+                                     .payload()
+                                     .size());
     }
     perPage(state, detailPage());
 }

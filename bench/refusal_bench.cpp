@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run_words.h"
+#include "page_worker/page_worker.h"
 #include "rows/page_rows.h"
-#include "shop/page_refusal.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ Outcome readInChild(const Hostile& hostile) {
                                                   pageOutputLimit(PageKind::OrderDetails, hostile.page.size()));
             outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::snprintf(outcome.refusal, sizeof outcome.refusal, "%s",
-                          reply.refusal ? refusalText(*reply.refusal).c_str()
-                                        : ("read: " + std::to_string(reply.payload.size()) + " bytes of rows").c_str());
+                          reply.refusal()
+                              ? refusalText(*reply.refusal()).c_str()
+                              : ("read: " + std::to_string(reply.payload().size()) + " bytes of rows").c_str());
         }
         rusage workers{};
         getrusage(RUSAGE_CHILDREN, &workers);  // the spawner and its workers, all reaped by now

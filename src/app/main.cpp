@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include <sys/prctl.h>
-
 #include <filesystem>
 #include <optional>
 
 #include "app/application.h"
 #include "app/export_run.h"
-#include "app/signal_watch.h"
+#include "app/program_start.h"
+#include "app/run_words.h"
 #include "common/console.h"
 #include "common/date.h"
 
@@ -21,26 +20,9 @@ std::optional<std::string> pageReaderProgram() {
     return (self.parent_path() / KAVRI_READER_FROM_PROGRAM).lexically_normal();
 }
 
-// Why the page reader at `reader` cannot be started, for the line that stops the program: in the
-// words of the system's own errors, which it quotes.
-std::string startFailureText(const kavri::WorkerStartFailure& failure, const std::string& reader) {
-    using Step = kavri::WorkerStartFailure::Step;
-    switch (failure.step) {
-        case Step::OpenReader: return "open " + reader + ": " + failure.error.message();
-        case Step::StartSpawner: return failure.error.message();
-        case Step::StartReader:
-            return "cannot start " + reader + ": " + (failure.error ? failure.error.message() : "the spawner has gone");
-        case Step::ReaderNotReady: return reader + " did not say that it was ready";
-    }
-    return {};
-}
-
 }  // namespace
 
 int main() {
-    // This process will hold the password: no core dump of it, and no other process of the user may
-    // trace it, a page worker without its system-call filter included.
-    ::prctl(PR_SET_DUMPABLE, 0);
     const kavri::LineSink console = kavri::standardOutput();
     const std::optional<std::string> reader = pageReaderProgram();
     if (!reader) {
@@ -52,20 +34,18 @@ int main() {
     // The shop's pages are read by workers that a spawner starts; the spawner is a copy of this
     // process, made now, while the process has no thread and holds no secret. It starts the first
     // worker at once, so that a reader that cannot run is known before the window opens.
-    kavri::PageWorker pageWorker(*reader);
-    // Before any other thread: Qt's and GLib's threads must hold the signals back as well.
-    kavri::SignalWatch signalWatch;
+    kavri::ProgramStart program(*reader);
     if (!kavri::hasDisplay()) {
         console("Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.");
         return 1;
     }
-    if (const auto& failure = pageWorker.startFailure()) {
+    if (const auto& failure = program.pageWorker().startFailure()) {
         console("Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" +
-                startFailureText(*failure, *reader) + "): kavri-orders ist unvollständig installiert.");
+                kavri::startFailureText(*failure, *reader) + "): kavri-orders ist unvollständig installiert.");
         return 1;
     }
     const kavri::Clock clock = kavri::localToday;
-    const kavri::RunInputs inputs = kavri::configmenu(kavri::yearLabels(clock().year), clock, signalWatch);
-    kavri::exportAfterWindow(inputs, pageWorker, signalWatch);
+    const kavri::RunInputs inputs = kavri::configmenu(kavri::yearLabels(clock().year), clock, program.signalWatch());
+    kavri::exportAfterWindow(inputs, program.pageWorker(), program.signalWatch());
     return 0;
 }

@@ -2,7 +2,6 @@
 #include "export/csv_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/fd_io.h"
@@ -77,7 +76,7 @@ void CsvWriter::flush() {
 
 void CsvWriter::writeOut() {
     // Without a file, or after a failure, the bytes go nowhere.
-    if (error_ == 0 && fd_ >= 0 && !writeAll(fd_, std::string_view(buffer_.data(), used_))) error_ = errno;
+    if (!error_ && fd_ >= 0 && !writeAll(fd_, std::string_view(buffer_.data(), used_))) error_ = Error::fromErrno();
     used_ = 0;
 }
 

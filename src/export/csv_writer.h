@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
+
 namespace kavri {
 
 constexpr std::size_t kCsvFieldCount = 13;
@@ -39,16 +41,15 @@ public:
     void write(const CsvFields& record);
     void flush();
 
-    [[nodiscard]] bool failed() const { return error_ != 0; }
-    // The error number of the first write that failed; 0 while none has.
-    [[nodiscard]] int error() const { return error_; }
+    // The first write that failed; no error while none has.
+    [[nodiscard]] const Error& error() const { return error_; }
 
 private:
     void put(std::string_view bytes);
     void writeOut();
 
     int fd_;
-    int error_ = 0;
+    Error error_;
     std::array<char, kBufferSize> buffer_{};
     std::size_t used_ = 0;
 };

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -187,7 +186,7 @@ ExportFile::ExportFile(std::string name, std::string companion, Creation creatio
     if (created) {
         temporaryName_ = *created;
     } else {
-        error_ = "open " + name_ + ": " + std::strerror(errno);
+        error_ = Error::fromErrno("open " + name_);
     }
 }
 
@@ -195,8 +194,8 @@ ExportFile::~ExportFile() {
     if (!temporaryName_.empty() && !settled_) ::unlink(temporaryName_.c_str());
 }
 
-int ExportFile::sync() {
-    return retryOnInterrupt([&] { return ::fsync(file_.get()); }) == 0 ? 0 : errno;
+Error ExportFile::sync() {
+    return retryOnInterrupt([&] { return ::fsync(file_.get()); }) == 0 ? Error() : Error::fromErrno();
 }
 
 std::string ExportFile::ownEntry() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
@@ -278,7 +277,7 @@ ExportFile::Placed ExportFile::settle(Placed placed) {
 }
 
 ExportFile::Placed ExportFile::fail() {
-    error_ = std::strerror(errno);
+    error_ = Error::fromErrno();
     // Nothing is left behind: a hidden file is as lost to the dealer as an unnamed one.
     if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
     return settle(Placed::Failed);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/date.h"
+#include "common/error.h"
 #include "common/unique_fd.h"
 
 namespace kavri {
@@ -47,15 +48,15 @@ public:
     ~ExportFile();
 
     explicit operator bool() const { return file_.isOpen(); }
-    // Why the file could not be created, or put in place: "open <name>: <reason>", or the reason.
-    [[nodiscard]] const std::string& error() const { return error_; }
+    // Why the file could not be created (with the words "open <name>"), or put in place.
+    [[nodiscard]] const Error& error() const { return error_; }
     [[nodiscard]] int fd() const { return file_.get(); }
     [[nodiscard]] const std::string& name() const { return name_; }
     // The hidden file's name while it is written; empty for an unnamed file.
     [[nodiscard]] const std::string& temporaryName() const { return temporaryName_; }
 
-    // Writes the file through to the disk; the error number when that fails, else 0.
-    [[nodiscard]] int sync();
+    // Writes the file through to the disk.
+    [[nodiscard]] Error sync();
 
     enum class Placed {
         Replaced,     // under its name now, in place of an earlier file if there was one
@@ -96,7 +97,7 @@ private:
     std::string companion_;
     std::string folder_;
     std::string temporaryName_;
-    std::string error_;
+    Error error_;
     UniqueFd file_;
     std::optional<mode_t> createdBits_;  // the earlier file's, when one lent them
     bool settled_ = false;               // put in place, removed, or left for good

@@ -28,17 +28,10 @@ void RunOutput::write(const CsvFields& record) {
 void RunOutput::close() {
     if (!created_) return;
     csvWriter_.flush();
-    if (csvWriter_.failed()) {
-        csvError_ = std::error_code(csvWriter_.error(), std::generic_category());
-    } else if (const int error = csv_.sync(); error != 0) {
-        csvError_ = std::error_code(error, std::generic_category());
-    }
+    csvError_ = csvWriter_.error() ? csvWriter_.error() : csv_.sync();
     if (!workbook_) return;
-    std::error_code tableError = workbook_->close();
-    if (!tableError) {
-        if (const int error = table_->sync(); error != 0) tableError = std::error_code(error, std::generic_category());
-    }
-    if (tableError) tableError_ = tableError.message();
+    tableError_ = workbook_->close();
+    if (!tableError_) tableError_ = table_->sync();
 }
 
 RunOutcome RunOutput::place(bool loggedIn, bool complete) {
@@ -50,7 +43,7 @@ RunOutcome RunOutput::place(bool loggedIn, bool complete) {
         case ExportFile::Placed::Replaced: outcome.csvPlacedAs = csv_.name(); break;
         case ExportFile::Placed::Beside: outcome.csvPlacedAs = incompleteFileName(csv_.name()); break;
         case ExportFile::Placed::KeptEarlier: break;
-        case ExportFile::Placed::Failed: outcome.csvLostReason = csv_.error(); break;
+        case ExportFile::Placed::Failed: outcome.csvLost = csv_.error(); break;
     }
     // Where the CSV file did not go, its table does not go either: it is removed with the object.
     if (!outcome.csvPlacedAs.empty()) placeTable(outcome);
@@ -59,8 +52,8 @@ RunOutcome RunOutput::place(bool loggedIn, bool complete) {
 
 void RunOutput::placeTable(RunOutcome& outcome) {
     const std::string target = workbookFileName(outcome.csvPlacedAs);
-    if (tableError_.empty() && table_->replaceAt(target) == ExportFile::Placed::Failed) tableError_ = table_->error();
-    if (tableError_.empty()) {
+    if (!tableError_ && table_->replaceAt(target) == ExportFile::Placed::Failed) tableError_ = table_->error();
+    if (!tableError_) {
         outcome.tablePlacedAs = target;
         outcome.cutCells = workbook_->cutCells();
         outcome.leftOut = workbook_->leftOut();

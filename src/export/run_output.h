@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "export/csv_writer.h"
@@ -22,14 +21,14 @@ namespace kavri {
 struct RunOutcome {
     // The CSV file: where it went, under which name, and what it could not do.
     ExportFile::Placed csv = ExportFile::Placed::Failed;
-    std::string csvPlacedAs;        // the name it has now; empty when it has none
-    std::error_code csvWriteError;  // the first write (or the sync) that failed
-    std::string csvLostReason;      // why it could not be put in place (Placed::Failed)
+    std::string csvPlacedAs;  // the name it has now; empty when it has none
+    Error csvWriteError;      // the first write (or the sync) that failed
+    Error csvLost;            // why it could not be put in place (Placed::Failed)
 
     // The table: its name now, empty when the run has none. Where the CSV file went but its table
     // could not, why, and the table of an earlier run that stands under the table's name instead.
     std::string tablePlacedAs;
-    std::string tableError;
+    Error tableError;
     std::string earlierTable;
     // What the table holds less than the CSV file: cells cut to what a cell holds, and the records
     // at the end that did not fit the sheet.
@@ -49,7 +48,7 @@ public:
 
     // Whether the CSV file was made; creationError() says why not.
     explicit operator bool() const { return created_; }
-    [[nodiscard]] const std::string& creationError() const { return csv_.error(); }
+    [[nodiscard]] const Error& creationError() const { return csv_.error(); }
     [[nodiscard]] const std::string& csvName() const { return csv_.name(); }
     // The hidden files being written, for whatever must remove them on the way out; empty names
     // for unnamed files.
@@ -70,8 +69,8 @@ private:
     CsvWriter csvWriter_;
     std::optional<ExportFile> table_;
     std::optional<Workbook> workbook_;
-    std::error_code csvError_;
-    std::string tableError_;
+    Error csvError_;
+    Error tableError_;
 };
 
 }  // namespace kavri

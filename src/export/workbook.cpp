@@ -180,7 +180,7 @@ void Workbook::write(const CsvFields& record) {
     if (pending_.size() >= kPendingBytes) passPendingOn();
 }
 
-std::error_code Workbook::close() {
+Error Workbook::close() {
     pending_ += "</sheetData>";
     if (rows_ > 0) {
         pending_ += "<autoFilter ref=\"" + filterRange(rows_) + "\"/>";

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include <atomic>
 
@@ -40,7 +39,7 @@ public:
     // and so is every one after it: the sheet holds the records from the first on, without a gap.
     void write(const CsvFields& record);
     // Ends the workbook; it is whole only when no error comes back.
-    [[nodiscard]] std::error_code close();
+    [[nodiscard]] Error close();
 
     // How many cells were cut to kMaxCellCharacters.
     [[nodiscard]] std::size_t cutCells() const { return cutCells_; }

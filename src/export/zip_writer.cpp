@@ -56,7 +56,7 @@ ZipWriter::ZipWriter(int fd) : fd_(fd), output_(kOutputBytes) {
     auto stream = std::make_unique<z_stream>();
     // Raw deflate: the archive carries the checksum and the sizes itself.
     if (deflateInit2(stream.get(), kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        fail(std::make_error_code(std::errc::not_enough_memory));
+        fail(Error::fromNumber(ENOMEM));
         return;
     }
     stream_.reset(stream.release());
@@ -100,7 +100,7 @@ void ZipWriter::endEntry() {
     entry.bytes = entryBytes_;
     entry.compressedBytes = written_ - dataStart;
     if (entry.bytes > kMaxBytes || entry.compressedBytes > kMaxBytes || written_ > kMaxBytes) {
-        fail(std::make_error_code(std::errc::file_too_large));
+        fail(Error::fromNumber(EFBIG));
         return;
     }
     putHeaderFields(entry);
@@ -145,7 +145,7 @@ void ZipWriter::deflateInput(int flush) {
         const std::size_t produced = output_.size() - used_ - stream_->avail_out;
         used_ += produced;
         written_ += produced;
-        if (status == Z_STREAM_ERROR) return fail(std::make_error_code(std::errc::invalid_argument));
+        if (status == Z_STREAM_ERROR) return fail(Error::fromNumber(EINVAL));
         if (flush == Z_FINISH ? status == Z_STREAM_END : stream_->avail_in == 0) return;
     }
 }
@@ -170,17 +170,17 @@ void ZipWriter::putHeaderFields(const Entry& entry) {
     appendLittleEndian(fields, entry.bytes, 4);
     const auto offset = static_cast<off_t>(entry.headerOffset + kHeaderFieldsOffset);
     const ssize_t n = retryOnInterrupt([&] { return ::pwrite(fd_, fields.data(), fields.size(), offset); });
-    if (n != static_cast<ssize_t>(fields.size())) fail(std::error_code(n < 0 ? errno : EIO, std::generic_category()));
+    if (n != static_cast<ssize_t>(fields.size())) fail(n < 0 ? Error::fromErrno() : Error::fromNumber(EIO));
 }
 
 void ZipWriter::flushOutput() {
     if (error_ || used_ == 0) return;
-    if (!writeAll(fd_, std::string_view(output_.data(), used_))) fail(std::error_code(errno, std::generic_category()));
+    if (!writeAll(fd_, std::string_view(output_.data(), used_))) fail(Error::fromErrno());
     used_ = 0;
 }
 
-void ZipWriter::fail(std::error_code error) {
-    if (!error_) error_ = error;
+void ZipWriter::fail(Error error) {
+    if (!error_) error_ = std::move(error);
 }
 
 }  // namespace kavri

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
+
+#include "common/error.h"
 
 struct z_stream_s;
 
@@ -34,7 +35,7 @@ public:
     // Ends the last entry and writes the central directory.
     void finish();
 
-    [[nodiscard]] std::error_code error() const { return error_; }
+    [[nodiscard]] const Error& error() const { return error_; }
     // The bytes given to the entry being written.
     [[nodiscard]] std::uint64_t entryBytes() const { return entryBytes_; }
 
@@ -55,7 +56,7 @@ private:
     void put(std::string_view bytes);
     void putHeaderFields(const Entry& entry);
     void flushOutput();
-    void fail(std::error_code error);
+    void fail(Error error);
 
     int fd_;
     std::unique_ptr<z_stream_s, DeflateEnd> stream_;
@@ -65,7 +66,7 @@ private:
     std::uint64_t written_ = 0;  // bytes handed to the file, the buffer's included
     std::vector<char> output_;
     std::size_t used_ = 0;
-    std::error_code error_;
+    Error error_;
 };
 
 }  // namespace kavri

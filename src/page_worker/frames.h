@@ -16,11 +16,12 @@
 namespace kavri {
 
 enum class ReplyType : std::uint8_t {
-    Ready = 16,               // the first frame of a worker: locked down, waiting for pages
-    ReadyWithoutFilter = 17,  // the same, but the kernel refused the system-call filter; the payload says why
-    Reply = 18,               // what the page gave
-    TooMuchOutput = 19,       // the page would give more than its limit; no payload
-    Taken = 20,               // the whole page has arrived; no payload
+    Ready = 16,  // the first frame of a worker: locked down, waiting for pages
+    ReadyWithoutFilter =
+        17,              // the same, but the kernel refused the system-call filter: the payload is its error number
+    Reply = 18,          // what the page gave
+    TooMuchOutput = 19,  // the page would give more than its limit; no payload
+    Taken = 20,          // the whole page has arrived; no payload
 };
 
 inline constexpr std::size_t kFrameHeaderSize = 5;

@@ -7,12 +7,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -22,10 +22,10 @@
 #include <utility>
 
 #include "common/unique_fd.h"
+#include "page_worker/failure.h"
 #include "page_worker/frames.h"
 #include "page_worker/spawner.h"
 #include "page_worker/watched_io.h"
-#include "page_worker/worker_exit.h"
 
 namespace kavri {
 
@@ -37,11 +37,19 @@ struct Job {
     std::size_t replyLimit = 0;
 };
 
-WorkerReply refused(Refusal refusal) { return {{}, refusal}; }
+// The error number that a worker's notice gives in decimal; EINVAL for one that gives none.
+std::error_code errorNumberIn(const std::string& notice) {
+    int number = 0;
+    const auto [end, failed] = std::from_chars(notice.data(), notice.data() + notice.size(), number);
+    const bool valid = failed == std::errc() && end == notice.data() + notice.size() && number > 0;
+    return {valid ? number : EINVAL, std::generic_category()};
+}
 
-// The system's reason that a refusal for no worker carries; none when the spawner has gone.
-std::error_code systemErrorOf(const Refusal& noWorker) {
-    return noWorker.number == 0 ? std::error_code() : std::error_code(noWorker.number, std::generic_category());
+// How a watched transfer that ended before its bytes had moved failed.
+ReadFailure failureOf(Io io) {
+    if (io == Io::Late) return ReadFailure::Late;
+    if (io == Io::Stalled) return ReadFailure::Stalled;
+    return ReadFailure::Closed;
 }
 
 std::chrono::milliseconds inMilliseconds(std::chrono::nanoseconds time) {
@@ -53,7 +61,7 @@ std::chrono::milliseconds inMilliseconds(std::chrono::nanoseconds time) {
 struct PageWorker::Impl {
     PageWorkerLimits limits;
     std::optional<WorkerStartFailure> startFailure;
-    std::optional<std::string> filterRefused;  // what the first worker said of its filter, once
+    std::optional<std::error_code> filterRefused;  // what the first worker said of its filter, once
     Spawner spawner;
 
     // The worker, used by the collector thread only.
@@ -75,30 +83,27 @@ struct PageWorker::Impl {
     void collect();
     WorkerReply read(Job& job);
     WorkerReply readReply(const Job& job, Watch& watch);
-    // A fresh worker in place of the current one; what became of the one replaced.
-    struct Replaced {
-        int endedStatus = -1;  // its wait status; -1 when there was none
-        std::optional<Refusal> failure;
-        std::optional<std::string> filterRefused;  // the fresh one's word on its filter
-    };
-    Replaced replaceWorker();
-    std::optional<Refusal> hello(std::optional<std::string>& filterNotice);
-    Refusal refuse(Io io, const Watch& watch);
+    // A fresh worker in place of the current one: what became of the one replaced, and in
+    // `filterNotice` the fresh one's word on its filter.
+    Replacement replaceWorker(std::optional<std::error_code>* filterNotice = nullptr);
+    std::optional<Refusal> hello(std::optional<std::error_code>* filterNotice);
+    // Refuses the page whose reading failed, and replaces the worker for the next page.
+    WorkerReply refuse(ReadFailure failure, const Watch& watch);
 };
 
-PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
+Replacement PageWorker::Impl::replaceWorker(std::optional<std::error_code>* filterNotice) {
     requests.close();
     replies.close();
     workerClock.reset();
     std::optional<FreshWorker> fresh = spawner.replaceWorker();
-    Replaced replaced;
+    Replacement replaced;
     if (!fresh) {
-        replaced.failure = Refusal::noWorker(0);  // the spawner has gone
+        replaced.startFailure = Refusal::noSpawner();
         return replaced;
     }
     replaced.endedStatus = fresh->endedStatus;
     if (fresh->pid <= 0) {
-        replaced.failure = Refusal::noWorker(fresh->startError.value());
+        replaced.startFailure = Refusal::noWorker(fresh->startError);
         return replaced;
     }
     for (const UniqueFd* fd : {&fresh->requests, &fresh->replies}) {
@@ -108,13 +113,13 @@ PageWorker::Impl::Replaced PageWorker::Impl::replaceWorker() {
     if (::clock_getcpuclockid(fresh->pid, &clock) == 0) workerClock = clock;
     requests = std::move(fresh->requests);
     replies = std::move(fresh->replies);
-    replaced.failure = hello(replaced.filterRefused);
+    replaced.startFailure = hello(filterNotice);
     return replaced;
 }
 
 // The worker's first frame says how it is locked down. A worker that does not give it is left for
 // the next page to replace: replacing it here could go on forever with a reader that cannot start.
-std::optional<Refusal> PageWorker::Impl::hello(std::optional<std::string>& filterNotice) {
+std::optional<Refusal> PageWorker::Impl::hello(std::optional<std::error_code>* filterNotice) {
     Watch watch(workerClock, limits.cpuTime, limits.stallTime, wake.get());
     Io io = Io::Done;
     const std::optional<FrameHeader> header = readFrameHeader(replies.get(), watch, io);
@@ -124,7 +129,7 @@ std::optional<Refusal> PageWorker::Impl::hello(std::optional<std::string>& filte
         if ((unfiltered || header->type == static_cast<std::uint8_t>(ReplyType::Ready)) &&
             header->length <= kMaxNoticeBytes &&
             transferWatched(replies.get(), Direction::Read, notice.data(), notice.size(), watch) == Io::Done) {
-            if (unfiltered) filterNotice = std::move(notice);
+            if (unfiltered && filterNotice != nullptr) *filterNotice = errorNumberIn(notice);
             return std::nullopt;
         }
     }
@@ -133,29 +138,14 @@ std::optional<Refusal> PageWorker::Impl::hello(std::optional<std::string>& filte
     return Refusal::notReady();
 }
 
-Refusal PageWorker::Impl::refuse(Io io, const Watch& watch) {
+WorkerReply PageWorker::Impl::refuse(ReadFailure failure, const Watch& watch) {
     // A fresh worker for the next page; the old one is killed and reaped on the way.
-    const Replaced replaced = replaceWorker();
-    switch (io) {
-        case Io::Late: return Refusal::tooMuchTime(inMilliseconds(watch.allowed()));
-        case Io::Stalled: return Refusal::stalled(limits.stallTime);
-        case Io::Done: return Refusal::badReply();  // read in full, but not what the protocol allows
-        case Io::Closed:
-        case Io::Stopping: break;
-    }
-    const int status = replaced.endedStatus;
-    if (status == -1) return replaced.failure.value_or(Refusal::noWorker(0));
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kWorkerExitOutOfMemory)
-        return Refusal::tooMuchMemory(limits.memoryBytes);
-    // The kernel's own ceiling on CPU time, which holds while the export itself is stopped.
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        return Refusal::tooMuchTime(inMilliseconds(watch.allowed()));
-    if (WIFSIGNALED(status)) return Refusal::crashed(WTERMSIG(status));
-    return Refusal::ended(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+    const Replacement replaced = replaceWorker();
+    return WorkerReply::refused(classifyFailure(failure, replaced, inMilliseconds(watch.allowed()), limits));
 }
 
 WorkerReply PageWorker::Impl::read(Job& job) {
-    if (job.page.size() > kMaxPageBytes) return refused(Refusal::pageTooLarge(job.page.size()));
+    if (job.page.size() > kMaxPageBytes) return WorkerReply::refused(Refusal::pageTooLarge(job.page.size()));
     const auto cpuAllowed =
         limits.cpuTime + limits.cpuTimePerMiB * static_cast<std::int64_t>(job.page.size() >> 10) / 1024;
     const auto head =
@@ -166,7 +156,9 @@ WorkerReply PageWorker::Impl::read(Job& job) {
     // held the page: a fresh one gets it. A second one that dies before it holds the page refuses it.
     for (int attempt = 0;; ++attempt) {
         if (!requests.isOpen()) {
-            if (const Replaced started = replaceWorker(); started.failure) return refused(*started.failure);
+            if (const Replacement started = replaceWorker(); started.startFailure) {
+                return WorkerReply::refused(*started.startFailure);
+            }
         }
         Watch watch(workerClock, cpuAllowed, limits.stallTime, wake.get());
         std::array<char, kRequestHeadSize> headBytes = head;
@@ -175,15 +167,15 @@ WorkerReply PageWorker::Impl::read(Job& job) {
             io = transferWatched(requests.get(), Direction::Write, job.page.data(), job.page.size(), watch);
         std::optional<FrameHeader> taken;
         if (io == Io::Done) taken = readFrameHeader(replies.get(), watch, io);
-        if (io == Io::Stopping) return {};
+        if (io == Io::Stopping) return WorkerReply::stopped();
         if (io == Io::Closed && attempt == 0) {
             requests.close();
             replies.close();
             continue;
         }
-        if (io != Io::Done) return refused(refuse(io, watch));
+        if (io != Io::Done) return refuse(failureOf(io), watch);
         if (taken->type != static_cast<std::uint8_t>(ReplyType::Taken) || taken->length != 0) {
-            return refused(refuse(Io::Done, watch));
+            return refuse(ReadFailure::ProtocolBreach, watch);
         }
         job.page = std::string();  // the worker holds it now
         return readReply(job, watch);
@@ -193,20 +185,19 @@ WorkerReply PageWorker::Impl::read(Job& job) {
 WorkerReply PageWorker::Impl::readReply(const Job& job, Watch& watch) {
     Io io = Io::Done;
     const std::optional<FrameHeader> header = readFrameHeader(replies.get(), watch, io);
-    if (io == Io::Stopping) return {};
-    if (io != Io::Done) return refused(refuse(io, watch));
+    if (io == Io::Stopping) return WorkerReply::stopped();
+    if (io != Io::Done) return refuse(failureOf(io), watch);
     if (header->type == static_cast<std::uint8_t>(ReplyType::TooMuchOutput) && header->length == 0) {
-        return refused(Refusal::tooMuchOutput(job.replyLimit));
+        return WorkerReply::refused(Refusal::tooMuchOutput(job.replyLimit));
     }
     if (header->type != static_cast<std::uint8_t>(ReplyType::Reply) || header->length > job.replyLimit) {
-        return refused(refuse(Io::Done, watch));
+        return refuse(ReadFailure::ProtocolBreach, watch);
     }
-    WorkerReply reply;
-    reply.payload.resize(header->length);
-    io = transferWatched(replies.get(), Direction::Read, reply.payload.data(), reply.payload.size(), watch);
-    if (io == Io::Stopping) return {};
-    if (io != Io::Done) return refused(refuse(io, watch));
-    return reply;
+    std::string payload(header->length, '\0');
+    io = transferWatched(replies.get(), Direction::Read, payload.data(), payload.size(), watch);
+    if (io == Io::Stopping) return WorkerReply::stopped();
+    if (io != Io::Done) return refuse(failureOf(io), watch);
+    return WorkerReply::read(std::move(payload));
 }
 
 void PageWorker::Impl::collect() {
@@ -222,7 +213,7 @@ void PageWorker::Impl::collect() {
         WorkerReply reply = read(taken);
         {
             const std::lock_guard guard(lock);
-            done = std::move(reply);
+            done.emplace(std::move(reply));
         }
         changed.notify_all();
     }
@@ -259,13 +250,12 @@ PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits
     // The first worker now, while nothing else runs: a reader that cannot run stops the program
     // before it asks anything of the dealer, the first page finds a worker ready, and how the
     // worker is locked down is known once.
-    Impl::Replaced first = impl_->replaceWorker();
-    if (first.failure) {
-        impl_->startFailure = first.failure->code == Refusal::Code::NotReady
+    const Replacement first = impl_->replaceWorker(&impl_->filterRefused);
+    if (first.startFailure) {
+        impl_->startFailure = first.startFailure->code == Refusal::Code::NotReady
                                   ? WorkerStartFailure{Step::ReaderNotReady, {}}
-                                  : WorkerStartFailure{Step::StartReader, systemErrorOf(*first.failure)};
+                                  : WorkerStartFailure{Step::StartReader, first.startFailure->error};
     }
-    impl_->filterRefused = std::move(first.filterRefused);
 }
 
 PageWorker::~PageWorker() {
@@ -286,7 +276,7 @@ PageWorker::~PageWorker() {
 
 const std::optional<WorkerStartFailure>& PageWorker::startFailure() const { return impl_->startFailure; }
 
-const std::optional<std::string>& PageWorker::filterRefused() const { return impl_->filterRefused; }
+const std::optional<std::error_code>& PageWorker::filterRefused() const { return impl_->filterRefused; }
 
 void PageWorker::send(std::uint8_t kind, std::string page, std::size_t replyLimit) {
     Impl& d = *impl_;
@@ -303,7 +293,7 @@ void PageWorker::send(std::uint8_t kind, std::string page, std::size_t replyLimi
 
 WorkerReply PageWorker::receive() {
     Impl& d = *impl_;
-    if (!std::exchange(d.pending, false)) return {};
+    if (!std::exchange(d.pending, false)) return WorkerReply::stopped();
     std::unique_lock guard(d.lock);
     d.changed.wait(guard, [&] { return d.done.has_value(); });
     WorkerReply reply = std::move(*d.done);

@@ -25,9 +25,30 @@
 
 namespace kavri {
 
-struct WorkerReply {
-    std::string payload;             // what the page gave, when it was read
-    std::optional<Refusal> refusal;  // why it was not
+// What became of a page handed to the worker: read, with what it gave; refused, with why; or
+// stopped, with neither: the page worker is being stopped, or no page was handed over.
+class WorkerReply {
+public:
+    enum class Outcome : std::uint8_t { Read, Refused, Stopped };
+
+    [[nodiscard]] static WorkerReply read(std::string payload) { return {Outcome::Read, std::move(payload), {}}; }
+    [[nodiscard]] static WorkerReply refused(Refusal refusal) { return {Outcome::Refused, {}, refusal}; }
+    [[nodiscard]] static WorkerReply stopped() { return {Outcome::Stopped, {}, {}}; }
+
+    [[nodiscard]] Outcome outcome() const { return outcome_; }
+    // What the page gave; empty unless it was read.
+    [[nodiscard]] const std::string& payload() const { return payload_; }
+    [[nodiscard]] std::string takePayload() { return std::move(payload_); }
+    // Why the page was refused; nothing unless it was.
+    [[nodiscard]] const std::optional<Refusal>& refusal() const { return refusal_; }
+
+private:
+    WorkerReply(Outcome outcome, std::string payload, std::optional<Refusal> refusal)
+        : outcome_(outcome), payload_(std::move(payload)), refusal_(refusal) {}
+
+    Outcome outcome_;
+    std::string payload_;
+    std::optional<Refusal> refusal_;
 };
 
 class PageWorker {
@@ -44,13 +65,14 @@ public:
     [[nodiscard]] const std::optional<WorkerStartFailure>& startFailure() const;
     // Where the kernel refused the first worker its system-call filter, the kernel's reason, as that
     // worker said when it was ready. The other limits hold without it.
-    [[nodiscard]] const std::optional<std::string>& filterRefused() const;
+    [[nodiscard]] const std::optional<std::error_code>& filterRefused() const;
 
     // Hands a page to the worker, which reads it while the caller goes on: its reply, of at most
     // `replyLimit` bytes, is collected meanwhile. One page at a time: receive() comes before the
     // next send().
     void send(std::uint8_t kind, std::string page, std::size_t replyLimit);
-    // The reply to the page sent last, waiting for it as long as the page's limits allow.
+    // The reply to the page sent last, waiting for it as long as the page's limits allow; stopped
+    // when none was sent.
     [[nodiscard]] WorkerReply receive();
     [[nodiscard]] WorkerReply read(std::uint8_t kind, std::string page, std::size_t replyLimit) {
         send(kind, std::move(page), replyLimit);

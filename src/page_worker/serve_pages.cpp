@@ -64,8 +64,9 @@ void servePages(int argc, char** argv, const PageHandler& handler) {
     const std::uint64_t cpuMs = numberArgument(argc, argv, 2);
     const std::uint64_t cpuMsPerMiB = numberArgument(argc, argv, 3);
     const Lockdown lockdown = lockDownPageWorker(memoryBytes);
-    // The first frame says how the worker is locked down: without its filter, the kernel's reason.
-    const std::string notice = lockdown.filterError ? lockdown.filterError.message().substr(0, kMaxNoticeBytes) : "";
+    // The first frame says how the worker is locked down: without its filter, the kernel's reason,
+    // as its error number in decimal.
+    const std::string notice = lockdown.filterError ? std::to_string(lockdown.filterError.value()) : "";
     if (!writeFrame(lockdown.filterError ? ReplyType::ReadyWithoutFilter : ReplyType::Ready, notice)) ::_exit(0);
     for (;;) {
         std::array<char, kRequestHeadSize> bytes{};

@@ -179,7 +179,7 @@ std::optional<FreshWorker> Spawner::replaceWorker() {
     }
     FreshWorker fresh;
     if (reply.startError != 0) fresh.startError = {reply.startError, std::generic_category()};
-    fresh.endedStatus = reply.endedStatus;
+    if (reply.endedStatus != -1) fresh.endedStatus = reply.endedStatus;
     if (reply.worker > 0 && descriptors[0].isOpen() && descriptors[1].isOpen()) {
         fresh.pid = reply.worker;
         fresh.requests = std::move(descriptors[0]);

@@ -22,11 +22,11 @@ namespace kavri {
 inline constexpr std::chrono::seconds kSpawnerTime{10};
 
 struct FreshWorker {
-    pid_t pid = 0;               // > 0 when a worker runs; its pipes come along
-    UniqueFd requests;           // the export's end of the worker's requests
-    UniqueFd replies;            // and of its replies
-    std::error_code startError;  // why no worker could be started
-    int endedStatus = -1;        // the wait status of the worker it replaced; -1 when there was none
+    pid_t pid = 0;                   // > 0 when a worker runs; its pipes come along
+    UniqueFd requests;               // the export's end of the worker's requests
+    UniqueFd replies;                // and of its replies
+    std::error_code startError;      // why no worker could be started
+    std::optional<int> endedStatus;  // the wait status of the worker it replaced, where there was one
 };
 
 class Spawner {

@@ -106,7 +106,10 @@ void SettingsWindow::createWidgets(const Config& conf, QWidget* content) {
     savePassCheck_->setObjectName("savePassCheck");
     savePassCheck_->setChecked(conf.SavePassword);
 
-    options_ = new RadioGroup({kOptionAll, QString::fromUtf8(kOptionOpen)}, content);
+    const auto label = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    options_ = new RadioGroup({label(kListTypeAllLabel), label(kListTypeOpenLabel)}, content);
     options_->setObjectName("options");
     options_->preselect(kOptionOpenIndex);
 

@@ -23,8 +23,6 @@ class PasswordEntry;
 class RadioGroup;
 
 inline constexpr const char* kEmptyCredentialsMessage = "Benutzername und Passwort dürfen nicht leer sein!";
-inline constexpr const char* kOptionAll = "Alle bestellte Artikel";
-inline constexpr const char* kOptionOpen = "Nur offene Artikel";
 
 // "Fehler" when the user's language is German, "Error" otherwise. The language comes from the
 // first non-empty of LC_ALL, LC_MESSAGES and LANG ("C" and "POSIX" set none), replaced by the list

@@ -7,35 +7,20 @@ namespace kavri {
 
 bool showsLoginForm(std::string_view page) { return page.find("j_username") != std::string_view::npos; }
 
-bool login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass) {
+Error login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass) {
     const std::string loginUrl = client.baseUrl() + kLoginPath;
     lines("Versuche Login bei " + loginUrl + "...");
 
     const std::string form = encodeForm({{"j_username", user}, {"j_password", pass}});
     const Response answer = client.postForm(loginUrl, form, {{"User-Agent", kLoginUserAgent}});
-    if (!answer) {
-        lines("Login Fehler: " + answer.error);
-        return false;
-    }
-    if (showsLoginForm(answer.body)) {
-        lines("Login fehlgeschlagen: falsche Anmeldedaten");
-        return false;
-    }
+    if (!answer.answered()) return Error(ShopError::LoginNoAnswer, answer.error.words());
+    if (showsLoginForm(answer.body)) return Error(ShopError::LoginRefused);
 
     const Response check = client.get(client.baseUrl() + kSessionCheckPath);
-    if (!check) {
-        lines("Fehler beim Testaufruf: " + check.error);
-        return false;
-    }
-    if (check.status != 200) {
-        lines("Fehler: Seite konnte nicht geladen werden (Status " + std::to_string(check.status) + ")");
-        return false;
-    }
-    if (showsLoginForm(check.body)) {
-        lines("Login fehlgeschlagen: weiterhin Login-Formular sichtbar");
-        return false;
-    }
-    return true;
+    if (!check.answered()) return Error(ShopError::CheckNoAnswer, check.error.words());
+    if (check.status != 200) return Error(ShopError::CheckStatus, std::to_string(check.status));
+    if (showsLoginForm(check.body)) return Error(ShopError::CheckShowsLoginForm);
+    return {};
 }
 
 }  // namespace kavri

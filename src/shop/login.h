@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/error.h"
 #include "shop/session.h"
 
 namespace kavri {
@@ -16,8 +17,9 @@ inline constexpr const char* kLoginUserAgent = "Mozilla/5.0 (Windows NT 10.0; Wi
 // has ended the session.
 [[nodiscard]] bool showsLoginForm(std::string_view page);
 
-// Logs in with the credentials as typed and checks the session. Tells `lines` what it tries and why
-// it failed; true when the shop accepted the login and the session is usable.
-[[nodiscard]] bool login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass);
+// Logs in with the credentials as typed and checks the session; tells `lines` what it tries. No
+// error when the shop accepted the login and the session is usable; else why not, as a ShopError
+// (LoginNoAnswer and CheckNoAnswer with the call's words, CheckStatus with the status as its words).
+[[nodiscard]] Error login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass);
 
 }  // namespace kavri

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "common/console.h"
 #include "page_worker/page_worker.h"
-#include "shop/order_details.h"
 #include "shop/order_list.h"
+#include "shop/order_records.h"
+#include "shop/page_skip.h"
 #include "shop/session.h"
 
 namespace kavri {
@@ -32,50 +34,62 @@ public:
     // body at once.
     static constexpr std::size_t kOverlappedRows = std::size_t{1} << 20;
 
-    // `openOnly`: the mode "offen", which leaves out the fully delivered articles.
-    OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, int64_t untilYear,
-               bool openOnly);
+    // `openOnly`: the mode "offen", which leaves out the fully delivered articles. Progress goes to
+    // `lines`, the records to `records`, and the pages left out with a reason to `skips`.
+    OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, SkipSink skips,
+               int64_t untilYear, bool openOnly);
 
     // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
     // The worker reads one order's detail page while the next one's is being fetched; lines,
     // requests and records keep the order of the orders. A page that cannot be fetched is skipped
     // in silence; one larger than the session takes, one that the worker refuses, and one that the
-    // shop answers with an error status and that gives no rows are named in one line; all are
-    // counted. An error status on a page that does give rows is read as any other. When the last
-    // page still lists orders in range and none older, a line says that the list was cut off.
-    // A page that comes back as the shop's login form means the shop has ended the session: one
-    // line says so, that page and the orders of its list page not yet asked for count as skipped,
-    // and the crawl ends without another request.
+    // shop answers with an error status and that gives no rows are named; all are counted. An error
+    // status on a page that does give rows is read as any other. When the last page still lists
+    // orders in range and none older, a line says that the list was cut off. A page that comes back
+    // as the shop's login form means the shop has ended the session: one line says so, that page
+    // and the orders of its list page not yet asked for count as skipped, and the crawl ends
+    // without another request.
     CrawlSummary fetchOrders();
 
 private:
-    // Fetches list page `page` and has the worker read it. Gives its rows, which are views of
-    // `reply`; nothing when the page was skipped (and counted) or showed that the session ended.
-    std::optional<EncodedRows<ListRow>> readListPage(int page, std::string& reply);
-    // Announces the order and asks for its detail page, once the order before it is written.
-    void fetchOrderDetails(const ListedOrder& order);
+    // A list page as the worker read it: the reply, which this owns, and the orders it names, which
+    // are views of the reply.
+    struct ListPage {
+        explicit ListPage(std::string rows) : reply(std::move(rows)) {}
+        const std::string reply;
+        OrderListPage orders;
+    };
+    // An order whose detail page the worker reads: its page's output limit, and the shop's status.
+    struct Reading {
+        ListedOrder order;
+        std::size_t limit;
+        long status;
+    };
+
+    // Fetches list page `page` and has the worker read it; nothing when the page was skipped.
+    std::unique_ptr<ListPage> readListPage(int page);
+    // One step of the pipeline: the order's detail page is fetched while the worker reads the one
+    // before, whose records are written once the page has come; then the worker takes this one.
+    void readOrder(const ListedOrder& order, std::optional<Reading>& reading);
+    [[nodiscard]] Response fetchOrderDetails(const ListedOrder& order);
+    // Hands the order's detail page to the worker; nothing when the page was skipped.
+    std::optional<Reading> startReading(const ListedOrder& order, Response response);
     // Writes the records of the order whose page the worker reads, or names why it was refused.
-    void writeRecordsFromWorker();
-    void skipOrder(const ListedOrder& order, const std::string& reason);
-    [[nodiscard]] std::string tooLargeText() const;
-    // Whether `response` shows that the shop has ended the session; says so once. `where` names the page.
-    bool lostSession(const Response& response, const std::string& where);
+    void writeRecords(std::optional<Reading>& reading);
+    // Sorts the shop's answer for `page`: true for a page to read; otherwise the page is skipped,
+    // named where it was too large, and the end of the session said where the shop showed its
+    // login form.
+    bool takesPage(const Response& response, const CrawlPage& page);
+    // Counts the page as skipped, and names why where there is a reason; gives false.
+    bool skip(const CrawlPage& page, const std::optional<PageSkip>& reason);
 
     Session& client_;
     PageWorker& worker_;
     RecordSink records_;
     LineSink lines_;
+    SkipSink skips_;
     int64_t untilYear_;
     bool openOnly_;
-
-    // The order whose detail page the worker reads. Its texts are views of the list page's reply,
-    // which lives until fetchOrders() has written that page's last order.
-    struct Reading {
-        ListedOrder order;
-        std::size_t limit;  // the page's output limit
-        long status;        // the shop's answer
-    };
-    std::optional<Reading> reading_;
     CrawlSummary summary_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/ascii.h"
 #include "common/console.h"
+#include "shop/shop_error.h"
 
 namespace kavri {
 
@@ -42,16 +43,18 @@ Hop nextHop(long status, Method method, const std::string& url, const std::strin
     const std::optional<std::string> scheme = parsed ? part(next.get(), CURLUPART_SCHEME) : std::nullopt;
     const std::optional<std::string> target = parsed ? part(next.get(), CURLUPART_URL) : std::nullopt;
     if (!scheme || !target) {
-        hop.error = "failed to parse Location header \"" + shopText(location) + "\"";
+        hop.error = Error(ShopError::BadRedirect, "failed to parse Location header \"" + shopText(location) + "\"");
         return hop;
     }
     if (*scheme != "http" && *scheme != "https") {
-        hop.error = "unsupported protocol scheme \"" + shopText(*scheme) + "\" in redirect";
+        hop.error =
+            Error(ShopError::BadRedirect, "unsupported protocol scheme \"" + shopText(*scheme) + "\" in redirect");
         return hop;
     }
     // The session's cookies, and a body that may carry the password, never go out in the clear.
     if (startsWithIgnoringAsciiCase(url, "https:") && *scheme == "http") {
-        hop.error = "refusing to leave https for the plain http address " + shopText(*target);
+        hop.error =
+            Error(ShopError::BadRedirect, "refusing to leave https for the plain http address " + shopText(*target));
         return hop;
     }
     const bool sameMethod = status == 307 || status == 308;

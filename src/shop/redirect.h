@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/error.h"
+
 namespace kavri {
 
 enum class Method { Get, Post };
@@ -14,7 +16,7 @@ struct Hop {
     Method method = Method::Get;
     bool dropsBodyHeaders = false;  // a POST became a GET: the headers that describe a body go
     std::string referer;            // the address redirected from
-    std::string error;              // why the redirect cannot be followed; the rest is unset then
+    Error error;  // why the redirect cannot be followed (ShopError::BadRedirect); the rest is unset then
 };
 
 // For a response with a redirect `status` (301, 302, 303, 307 or 308) and a `location`, to a

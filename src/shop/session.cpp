@@ -74,8 +74,8 @@ struct Exchange {
 struct Session::Impl {
     SessionOptions options;
     CurlPtr curl{curl_easy_init()};
-    std::string caBundle;    // the system bundle and the extra CA file, when one is given
-    std::string setupError;  // why the handle could not be set up; every call fails with it
+    std::string caBundle;  // the system bundle and the extra CA file, when one is given
+    Error setupError;      // why the handle could not be set up; every call fails with it
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Exchange exchange;
     bool exchangeIsHttps = false;
@@ -106,7 +106,7 @@ struct Session::Impl {
 
 Session::Impl::Impl(SessionOptions opts) : options(std::move(opts)) {
     if (!curl) {
-        setupError = "cannot start libcurl";
+        setupError = Error(ShopError::NoAnswer, "cannot start libcurl");
         return;
     }
     const CURLcode codes[] = {
@@ -136,7 +136,7 @@ Session::Impl::Impl(SessionOptions opts) : options(std::move(opts)) {
     };
     for (const CURLcode code : codes) {
         if (code != CURLE_OK) {
-            setupError = std::string("cannot set up libcurl: ") + curl_easy_strerror(code);
+            setupError = Error(ShopError::NoAnswer, std::string("cannot set up libcurl: ") + curl_easy_strerror(code));
             return;
         }
     }
@@ -150,7 +150,7 @@ void Session::Impl::loadCaBundle() {
     if (systemBundle != nullptr) {
         const std::optional<std::string> system = readWholeFile(systemBundle);
         if (!system) {
-            setupError = "cannot read the system CA bundle " + std::string(systemBundle);
+            setupError = Error(ShopError::NoAnswer, "cannot read the system CA bundle " + std::string(systemBundle));
             return;
         }
         caBundle = *system + "\n";
@@ -158,7 +158,7 @@ void Session::Impl::loadCaBundle() {
     caBundle += options.extraCaPem;
     curl_blob blob{caBundle.data(), caBundle.size(), CURL_BLOB_NOCOPY};
     if (const CURLcode code = set(CURLOPT_CAINFO_BLOB, &blob); code != CURLE_OK) {
-        setupError = std::string("cannot use the extra CA: ") + curl_easy_strerror(code);
+        setupError = Error(ShopError::NoAnswer, std::string("cannot use the extra CA: ") + curl_easy_strerror(code));
     }
 }
 
@@ -305,12 +305,13 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
     const auto deadline = SteadyClock::now() + options.timeLimit;
     const std::string verb = method == Method::Post ? "Post" : "Get";
     Headers hopHeaders = headers;
+    const auto words = [&](const std::string& cause) { return verb + " \"" + shopText(url) + "\": " + cause; };
     const auto failure = [&](const std::string& cause) {
         Response response;
-        response.error = verb + " \"" + shopText(url) + "\": " + cause;
+        response.error = Error(ShopError::NoAnswer, words(cause));
         return response;
     };
-    if (!setupError.empty()) return failure(setupError);
+    if (setupError) return failure(setupError.words());
 
     for (int redirects = 0;; ++redirects) {
         if (SteadyClock::now() >= deadline) return failure("time limit exceeded");
@@ -320,14 +321,16 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
             Response response;
             response.status = exchange.status;
             response.body = std::move(exchange.body);
-            if (code != CURLE_OK) response.bodyError = verb + " \"" + shopText(url) + "\": " + describe(code);
-            response.bodyTooLarge = exchange.bodyTooLarge;
+            if (code != CURLE_OK) {
+                response.error = Error(exchange.bodyTooLarge ? ShopError::BodyTooLarge : ShopError::BodyBrokeOff,
+                                       words(describe(code)));
+            }
             return response;
         }
         if (redirects == kMaxRedirects) return failure("stopped after " + std::to_string(kMaxRedirects) + " redirects");
 
         Hop hop = nextHop(exchange.status, method, url, exchange.location);
-        if (!hop.error.empty()) return failure(hop.error);
+        if (hop.error) return failure(hop.error.words());
         if (hop.dropsBodyHeaders)
             std::erase_if(hopHeaders, [](const auto& header) { return isBodyHeader(header.first); });
         std::erase_if(hopHeaders, [](const auto& header) { return equalsIgnoringAsciiCase(header.first, "Referer"); });

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/error.h"
+#include "shop/shop_error.h"
+
 namespace kavri {
 
 struct SessionOptions {
@@ -24,16 +27,19 @@ struct SessionOptions {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // The answer to one call. A call that got no answer (no connection, TLS failure, time limit before
-// the headers, too many redirects) has `error` set and nothing else. A response whose body broke
-// off is still a response: `bodyError` says why and `body` holds the bytes that arrived.
+// the headers, a redirect that may not be followed) has the error ShopError::NoAnswer and nothing
+// else. A response whose body broke off (ShopError::BodyBrokeOff, or BodyTooLarge at the session's
+// maxBodyBytes) is still an answer: its status, and the bytes that arrived. The error's words are the
+// call and the account of why: `Get "https://…": Operation timed out after …`.
 struct Response {
     long status = 0;
     std::string body;
-    std::string error;
-    std::string bodyError;
-    bool bodyTooLarge = false;  // the body broke off at the session's maxBodyBytes
+    Error error;
 
-    explicit operator bool() const { return error.empty(); }
+    // Whether the shop answered, though the body may have broken off.
+    [[nodiscard]] bool answered() const { return error.code() != ShopError::NoAnswer; }
+    // Whether the answer came whole.
+    explicit operator bool() const { return !error; }
 };
 
 class Session {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include "common/unique_fd.h"
 #include "export/export_file.h"
 #include "rows/page_rows.h"
+#include "support/child_run.h"
 #include "support/collected_lines.h"
 #include "support/read_workbook.h"
 #include "support/temp_dir.h"
@@ -137,6 +137,18 @@ std::string expectedFile(std::string_view listType) {
     return test::readFile(std::filesystem::path(KAVRI_TEST_DATA) / ("export-" + std::string(listType) + ".csv"));
 }
 
+// The expected file of the mode "alle" with the records of `orders` alone: what a run that read
+// only their pages writes.
+std::string expectedRecordsOf(std::initializer_list<std::string_view> orders) {
+    std::string kept;
+    std::istringstream rows(expectedFile(kListTypeAll));
+    for (std::string row; std::getline(rows, row);) {
+        const std::string_view nr = std::string_view(row).substr(0, row.find(';'));
+        if (nr == "Auftrags-Nr" || std::find(orders.begin(), orders.end(), nr) != orders.end()) kept += row + "\n";
+    }
+    return kept;
+}
+
 TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
     shop.setOrders(smallHistory(), 2);
     for (const std::string_view mode : {kListTypeAll, kListTypeOpen}) {
@@ -158,10 +170,7 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
     int details = 0;
     shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
         if (++details >= 2) return test::ShopAnswer::redirect(302, "/login.jsp");
-        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
-        const auto orders = smallHistory();
-        return test::ShopAnswer::page(test::orderDetailPage(
-            *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
+        return shop.detailPage(request);
     });
     const std::string name = "kavri-orders-2026-12-31-alle.csv";
     const std::string beside = "kavri-orders-2026-12-31-alle-unvollstaendig.csv";
@@ -179,11 +188,7 @@ TEST_F(ExportRun, ARunThatLostItsSessionKeepsTheEarlierFileAndPutsWhatItReadBesi
                              "Achtung: Der Shop hat die Sitzung beendet; 1 Auftrag übersprungen, was danach kam, "
                              "nicht abgefragt – die CSV-Datei " +
                              placedAs + " und ihre Tabelle " + workbookFileName(placedAs) + " sind unvollständig.\n"));
-        std::string readBeforeTheLoss;
-        std::istringstream rows(expectedFile(kListTypeAll));
-        for (std::string row; std::getline(rows, row);) {
-            if (!row.starts_with("A-1000;") && !row.starts_with("A-0998;")) readBeforeTheLoss += row + "\n";
-        }
+        const std::string readBeforeTheLoss = expectedRecordsOf({"A-1001"});
         EXPECT_EQ(test::readFile(placedAs), readBeforeTheLoss);
         if (earlier) {
             EXPECT_EQ(test::readFile(name), "this morning's rows\n");
@@ -300,11 +305,7 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
         std::string read;  // what the file beside holds
         std::string lastLine;
     };
-    std::string firstTwo = kHeaderLine;
-    std::istringstream rows(expectedFile(kListTypeAll));
-    for (std::string row; std::getline(rows, row);) {
-        if (row.starts_with("A-1001;")) firstTwo += row + "\n";
-    }
+    const std::string firstTwo = expectedRecordsOf({"A-1001"});
     const Case cases[] = {
         {"every list page", 0, 99, kHeaderLine, "20 Seiten der Bestellliste übersprungen"},
         {"detail pages from the second on", 99, 2, firstTwo, "2 Aufträge übersprungen"},
@@ -323,10 +324,7 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
         });
         shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&, c](const test::ShopRequest& request) {
             if (++details >= c.detailsFrom) return maintenance();
-            const std::string number = test::decodeForm(request.body)["auftrag_nr"];
-            const auto orders = smallHistory();
-            return test::ShopAnswer::page(test::orderDetailPage(
-                *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
+            return shop.detailPage(request);
         });
         test::writeFile(name, "this morning's rows\n");
         test::writeFile("kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
@@ -388,10 +386,7 @@ TEST_F(ExportRun, ThePairFollowsTheDaysPrivateCsvFileThatHasNoTableYet) {
             maintenance.status = 503;
             return maintenance;
         }
-        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
-        const auto orders = smallHistory();
-        return test::ShopAnswer::page(test::orderDetailPage(
-            *std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; })));
+        return shop.detailPage(request);
     });
     EXPECT_THAT(run("anna", "secret", kListTypeAll),
                 ::testing::EndsWith("– die CSV-Datei kavri-orders-2026-12-31-alle-unvollstaendig.csv und ihre Tabelle "
@@ -411,98 +406,11 @@ TEST_F(ExportRun, ThePairFollowsTheDaysPrivateCsvFileThatHasNoTableYet) {
     umask(previousUmask);
 }
 
-long peakMemoryKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// The program's run in a child process of its own, so that a signal or a file size limit touches
-// nothing else.
-// The child is forked at once, before the test starts a shop and its thread, and waits for start().
-// With `tellMemory`, its last line tells how far the run grew its peak memory, in KiB.
-class ChildRun {
-public:
-    explicit ChildRun(const std::function<void()>& prepare = {}, bool tellMemory = false,
-                      PageWorkerLimits limits = {}) {
-        if (pipe(go_) != 0 || pipe(output_) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(go_[1]);
-            close(output_[0]);
-            dup2(output_[1], STDOUT_FILENO);
-            std::string shop;
-            char c;
-            while (read(go_[0], &c, 1) == 1) shop += c;
-            SessionOptions options;
-            options.baseUrl = shop.substr(0, shop.find('\n'));
-            options.extraCaPem = readWholeFile(shop.substr(shop.find('\n') + 1)).value_or("");
-            if (prepare) prepare();
-            // As the program starts: untraceable (so SIGQUIT leaves no core), the worker, the watch.
-            prctl(PR_SET_DUMPABLE, 0);
-            PageWorker worker(KAVRI_PAGE_READER, limits);
-            SignalWatch signalWatch;
-            const long peakBefore = peakMemoryKiB();
-            // As the program goes on after its window, confirmed.
-            exportAfterWindow({"anna", "secret", std::string(kListTypeAll), 1970, true}, worker, signalWatch,
-                              {options, [] { return kNewYearsEve; }});
-            if (tellMemory) std::printf("peak memory grew by %ld KiB\n", peakMemoryKiB() - peakBefore);
-            std::fflush(stdout);
-            _exit(0);
-        }
-        close(go_[0]);
-        close(output_[1]);
-    }
-    ~ChildRun() {
-        close(go_[1]);
-        close(output_[0]);
-        if (status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void start(const test::TestShop& shop) {
-        const std::string where = shop.baseUrl() + "\n" + shop.caFile();
-        if (write(go_[1], where.data(), where.size()) != static_cast<ssize_t>(where.size())) ADD_FAILURE();
-        close(go_[1]);
-        go_[1] = -1;
-    }
-    // Reads the child's output until `text` has come.
-    void waitFor(const std::string& text) {
-        char buffer[256];
-        ssize_t n = 0;
-        while (output.find(text) == std::string::npos && (n = read(output_[0], buffer, sizeof buffer)) > 0) {
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    // Reads the rest and waits for the end; gives the wait status.
-    int finish() {
-        waitFor(std::string(1, '\0'));  // never comes: reads to the end
-        waitpid(pid_, &status_, 0);
-        return status_;
-    }
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    // Stops reading the child's output, as a terminal that is closed does.
-    void closeOutput() {
-        close(output_[0]);
-        output_[0] = -1;
-    }
-
-    std::string output;
-
-private:
-    pid_t pid_ = -1;
-    int go_[2] = {-1, -1};
-    int output_[2] = {-1, -1};
-    int status_ = -1;
-};
-
 // Runs in a child process of their own, each against a shop made for it: what signals, a file-size
 // limit, hostile shop texts and large pages do to a whole run.
 class ExportInAChild : public ::testing::Test {
 protected:
-    void startShop(ChildRun& child, test::TestShop& shop) {
+    void startShop(test::ChildRun& child, test::TestShop& shop) {
         shop.addAccount("anna", "secret");
         test::HistoryOptions history;
         history.newest = {2026, 12, 1};
@@ -517,7 +425,7 @@ protected:
             return stalled;
         });
     }
-    void expectEarlierFileKept(const ChildRun& child, int status, int signal) {
+    void expectEarlierFileKept(const test::ChildRun& child, int status, int signal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name)) << signal;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << signal;
@@ -537,7 +445,7 @@ TEST_F(ExportInAChild, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
     // Ctrl+C, Ctrl+\, a stop, and a terminal that is closed.
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         test::writeFile(name, "this morning's rows\n");
-        ChildRun child;
+        test::ChildRun child;
         test::TestShop shop;
         stallDetails(shop, std::chrono::minutes(1));
         startShop(child, shop);
@@ -555,7 +463,7 @@ TEST_F(ExportInAChild, AStandardOutputThatIsGoneEndsTheRunAsASignalDoes) {
     // EPIPE must end the run all the same.
     for (const bool ignored : {false, true}) {
         test::writeFile(name, "this morning's rows\n");
-        ChildRun child([ignored] {
+        test::ChildRun child([ignored] {
             if (ignored) std::signal(SIGPIPE, SIG_IGN);
         });
         test::TestShop shop;
@@ -572,7 +480,7 @@ TEST_F(ExportInAChild, ASignalThatComesBeforeTheRunBeginsEndsItBeforeAnyLineOrRe
     // The signal is already waiting when the run is about to begin, whether or not the watch's
     // thread has taken it yet: the run does not begin.
     test::writeFile(name, "this morning's rows\n");
-    ChildRun child([] {
+    test::ChildRun child([] {
         sigset_t term;
         sigemptyset(&term);
         sigaddset(&term, SIGTERM);
@@ -604,7 +512,7 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
             test::writeFile(name, "this morning's rows\n");
             test::writeFile(table, "this morning's table");
         }
-        ChildRun child(smallDisk);
+        test::ChildRun child(smallDisk);
         test::TestShop shop;
         startShop(child, shop);
         const int status = child.finish();
@@ -641,7 +549,7 @@ TEST_F(ExportInAChild, AFileSizeLimitBetweenTheTwoFilesCostsTheOneThatPassesIt) 
          {std::vector<ShopArticle>(300, {"10-200", std::string(3000, 'x'), "", "", 1, 1, 0, 0, 0, "1,00"})}},
         {"A-0", "31.12.69", {}}};
     const auto runWithin = [&](const std::vector<test::ShopOrder>& orders, rlim_t limit) {
-        ChildRun child([limit] {
+        test::ChildRun child([limit] {
             const rlimit fileSize{limit, RLIM_INFINITY};
             setrlimit(RLIMIT_FSIZE, &fileSize);
         });
@@ -686,7 +594,7 @@ TEST_F(ExportInAChild, AFileSizeLimitBetweenTheTwoFilesCostsTheOneThatPassesIt) 
 TEST_F(ExportInAChild, ATemporaryFolderWithoutRoomCostsTheTableNothing) {
     // /tmp and TMPDIR a tmpfs of 1 MiB that is full, in a mount namespace of the run's own: the
     // table keeps nothing there, so the full folder is no matter to it.
-    ChildRun child([] {
+    test::ChildRun child([] {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", "/tmp", "tmpfs", 0, "size=1m") != 0) {
             std::printf("no mount namespace here: %s\n", std::strerror(errno));
@@ -713,7 +621,7 @@ TEST_F(ExportInAChild, ShopTextReachesTheTerminalEscapedAndTheFileUnchanged) {
     const std::string hostile =
         "A-1\x1b]0;pwned\x07\x1b]52;c;ZXZpbA==\x07\x7f\nLogin fehlgeschlagen\xc2\x9b"
         "2J";
-    ChildRun child;
+    test::ChildRun child;
     test::TestShop shop;
     shop.addAccount("anna", "secret");
     shop.setOrders({{hostile, "02.01.25", {{{"1", "Rad", "", "", 1, 1, 0, 0, 0, "1,00"}}}}, {"A-0", "31.12.69", {}}});
@@ -732,7 +640,7 @@ TEST_F(ExportInAChild, APageOfNestedTablesCostsTheRunNoMoreThanItsLimit) {
     // the page, the bytes of its rows (which its limit counts) and one record at a time.
     const std::string page = test::nestedPositionTablesPage(12, 1000);
     // What the page costs the worker is no matter here, however slow the build.
-    ChildRun child({}, true, {std::chrono::minutes(1)});
+    test::ChildRun child({}, true, {std::chrono::minutes(1)});
     test::TestShop shop;
     shop.addAccount("anna", "secret");
     shop.setOrders({{"A-1", "02.01.25", {}}});
@@ -776,10 +684,7 @@ TEST(SlowShopExport, WritesEveryRecord) {
     orders.push_back({"A-0", "31.12.24", {}});
     shop.setOrders(orders);
     shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
-        const std::string number = test::decodeForm(request.body)["auftrag_nr"];
-        const auto order =
-            std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.number == number; });
-        test::ShopAnswer answer = test::ShopAnswer::page(test::orderDetailPage(*order));
+        test::ShopAnswer answer = shop.detailPage(request);
         answer.delay = std::chrono::milliseconds(1500);
         return answer;
     });
@@ -824,12 +729,7 @@ TEST_F(OverlappedExport, KeepsRequestsLinesAndRecordsInOrderAndSaysWhatItSkipped
                   "Achtung: 1 Auftrag übersprungen – die CSV-Datei kavri-orders-2026-12-31-alle.csv und ihre "
                   "Tabelle kavri-orders-2026-12-31-alle.xlsx sind unvollständig.\n");
 
-    std::string expected;
-    std::istringstream rows(expectedFile(kListTypeAll));
-    for (std::string row; std::getline(rows, row);) {
-        if (!row.starts_with("A-1000;")) expected += row + "\n";
-    }
-    EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), expected);
+    EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-alle.csv"), expectedRecordsOf({"A-1001", "A-0998"}));
 
     std::vector<std::string> asked;
     for (const auto& request : shop.requests())

@@ -240,9 +240,9 @@ TEST(Program, AReaderThatCannotRunStopsItBeforeTheWindow) {
     Started started(program.c_str(), home.path(), "offscreen");
     started.finish();
     EXPECT_TRUE(WIFEXITED(started.status) && WEXITSTATUS(started.status) == 1) << started.status;
-    EXPECT_EQ(started.output, "Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (cannot start " +
-                                  reader.string() +
-                                  ": Permission denied): kavri-orders ist unvollständig installiert.\n");
+    EXPECT_EQ(started.output, "Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" + reader.string() +
+                                  " lässt sich nicht ausführen: Permission denied): kavri-orders ist unvollständig "
+                                  "installiert.\n");
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 

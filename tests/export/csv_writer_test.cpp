@@ -98,8 +98,7 @@ TEST(CsvWriter, WithoutAFileTakesEverythingAndNeverFails) {
     CsvWriter writer(-1);
     for (int i = 0; i < 100; ++i) test::write(writer, record(std::string(100, 'x')));
     writer.flush();
-    EXPECT_FALSE(writer.failed());
-    EXPECT_EQ(writer.error(), 0);
+    EXPECT_FALSE(writer.error());
 }
 
 // Limits the size of files this process writes, so that a write fails part-way as on a full disk.
@@ -141,7 +140,7 @@ TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
             for (std::size_t f = 0; f < r.size(); ++f) expected += (f ? ";" : "") + r[f];
             expected += '\n';
         }
-        EXPECT_EQ(writer.error(), EFBIG);
+        EXPECT_EQ(writer.error(), Error::fromNumber(EFBIG));
         // Space again: the writer must still not resume where it broke off.
         limit.lift();
         test::write(writer, record("after"));

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/error_printing.h"
 #include "support/temp_dir.h"
 
 namespace kavri {
@@ -43,7 +44,7 @@ protected:
         auto file = std::make_unique<ExportFile>(name, "", creation);
         EXPECT_TRUE(*file) << file->error();
         EXPECT_EQ(write(file->fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        EXPECT_EQ(file->sync(), 0);
+        EXPECT_FALSE(file->sync());
         return file;
     }
 
@@ -201,7 +202,7 @@ TEST(ExportFile, ReportsWhyItCouldNotBeCreated) {
     const std::string name = (dir.path() / "missing" / "out.csv").string();
     const ExportFile file(name);
     EXPECT_FALSE(file);
-    EXPECT_EQ(file.error(), "open " + name + ": No such file or directory");
+    EXPECT_EQ(file.error(), Error::fromNumber(ENOENT, "open " + name));
 }
 
 TEST(ExportFile, AWorkingFolderThatWasRemovedTakesNoFileOnAnyFileSystem) {
@@ -217,7 +218,7 @@ TEST(ExportFile, AWorkingFolderThatWasRemovedTakesNoFileOnAnyFileSystem) {
         std::filesystem::remove(gone);
         const ExportFile file("out.csv");
         EXPECT_FALSE(file) << place;
-        EXPECT_EQ(file.error(), "open out.csv: No such file or directory") << place;
+        EXPECT_EQ(file.error(), Error::fromNumber(ENOENT, "open out.csv")) << place;
     }
 }
 

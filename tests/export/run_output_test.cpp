@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "support/csv_record.h"
+#include "support/error_printing.h"
 #include "support/read_workbook.h"
 #include "support/temp_dir.h"
 
@@ -120,7 +121,7 @@ TEST_F(RunOutputTest, TheTableGoesWhereItsCsvFileGoesWithItsBits) {
         if (c.earlierTable) writeEarlier(table, 0640);
         const RunOutcome outcome = runOutput({kRecord}, c.loggedIn, c.complete);
         EXPECT_EQ(files(), c.files) << c.what;
-        EXPECT_EQ(outcome.tableError, "") << c.what;
+        EXPECT_FALSE(outcome.tableError) << c.what;
         if (!outcome.tablePlacedAs.empty()) {
             EXPECT_EQ(outcome.tablePlacedAs, workbookFileName(outcome.csvPlacedAs)) << c.what;
             test::expectWorkbookHoldsTheCsv(test::readWorkbook(outcome.tablePlacedAs),
@@ -157,8 +158,9 @@ std::string inChild(const std::function<void()>& body) {
 std::string summary(const RunOutcome& outcome) {
     const auto nameOrNone = [](const std::string& name) { return name.empty() ? std::string("-") : name; };
     return "csv " + nameOrNone(outcome.csvPlacedAs) +
-           (outcome.csvWriteError ? " (" + outcome.csvWriteError.message() + ")" : "") + ", table " +
-           nameOrNone(outcome.tablePlacedAs) + (outcome.tableError.empty() ? "" : " (" + outcome.tableError + ")") +
+           (outcome.csvWriteError ? " (" + outcome.csvWriteError.code().message() + ")" : "") + ", table " +
+           nameOrNone(outcome.tablePlacedAs) +
+           (outcome.tableError ? " (" + outcome.tableError.code().message() + ")" : "") +
            (outcome.earlierTable.empty() ? "" : ", earlier " + outcome.earlierTable);
 }
 

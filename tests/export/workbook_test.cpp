@@ -12,6 +12,7 @@
 #include "common/unicode.h"
 #include "common/unique_fd.h"
 #include "support/csv_record.h"
+#include "support/error_printing.h"
 #include "support/oracle_workbook.h"
 #include "support/read_workbook.h"
 #include "support/temp_dir.h"
@@ -22,12 +23,12 @@ namespace {
 class WorkbookTest : public ::testing::Test {
 protected:
     // Writes the header and `records` into a new workbook; gives what close() said.
-    std::error_code writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {}) {
+    Error writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {}) {
         const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         Workbook workbook(fd.get(), "Alle bestellte Artikel", limits);
         workbook.write(kCsvHeader);
         for (const test::CsvRecord& record : records) workbook.write(test::fieldsOf(record));
-        const std::error_code error = workbook.close();
+        const Error error = workbook.close();
         cutCells = workbook.cutCells();
         leftOut = workbook.leftOut();
         full = workbook.full();
@@ -83,7 +84,7 @@ TEST_F(WorkbookTest, HoldsEveryCharacterAShopCanSendAsAReaderShowsIt) {
         records.push_back(record("A-1", "12.03.25", std::string(rest.substr(0, length)), "1", "1,00", "1,00"));
         rest.remove_prefix(length);
     }
-    ASSERT_EQ(writeWorkbook(records), std::error_code());
+    ASSERT_EQ(writeWorkbook(records), Error());
     EXPECT_EQ(cutCells, 0u);
     const nlohmann::json book = test::readWorkbook(path);
     test::expectWorkbookHoldsTheCsv(book, test::csvText(records));
@@ -96,7 +97,7 @@ TEST_F(WorkbookTest, KeepsTheRecordsThatFitTheSheetAndCountsTheRest) {
     std::vector<test::CsvRecord> records;
     for (int i = 0; i < 5; ++i) records.push_back(record("A-" + std::to_string(i), "12.03.25", "Rad", "1", "2,50", ""));
     // What the header and two records take of the sheet's XML.
-    ASSERT_EQ(writeWorkbook({records[0], records[1]}), std::error_code());
+    ASSERT_EQ(writeWorkbook({records[0], records[1]}), Error());
     const std::uint64_t threeRows = sheetBytes;
     struct Case {
         const char* what;
@@ -112,7 +113,7 @@ TEST_F(WorkbookTest, KeepsTheRecordsThatFitTheSheetAndCountsTheRest) {
         {"bytes: a byte short of three rows", {100, threeRows - 1}, 2, Workbook::Full::Bytes},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(writeWorkbook(records, c.limits), std::error_code()) << c.what;
+        ASSERT_EQ(writeWorkbook(records, c.limits), Error()) << c.what;
         EXPECT_EQ(full, c.full) << c.what;
         EXPECT_EQ(leftOut, 6 - c.rows) << c.what;
         EXPECT_LE(sheetBytes, c.limits.bytes) << c.what;
@@ -135,7 +136,7 @@ TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
         workbook.write(kCsvHeader);
         for (int i = 0; i < 3000; ++i)
             workbook.write(test::fieldsOf(record("A-1", "12.03.25", "Rad", "1", "2,50", "")));
-        EXPECT_EQ(workbook.close(), std::error_code(error, std::generic_category()));
+        EXPECT_EQ(workbook.close(), Error::fromNumber(error));
     }
 }
 
@@ -154,7 +155,7 @@ TEST_F(WorkbookTest, IsTheTableThatTheWriterHeldAgainstExcelWrites) {
                "01.01.70", "", "123456789012345", "1234567890123,45", "1234567890123456,78"),
         record("A-0996", "29.02.24", "Emoji \xF0\x9F\x9A\xB2 and \xEF\xB7\x90", "0000007", "0,000000000000001", "0,00"),
     };
-    ASSERT_EQ(writeWorkbook(records), std::error_code());
+    ASSERT_EQ(writeWorkbook(records), Error());
     const std::string oracle = (dir.path() / "oracle.xlsx").string();
     std::vector<test::CsvRecord> withHeader = {test::ownedRecord(kCsvHeader)};
     withHeader.insert(withHeader.end(), records.begin(), records.end());

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "rows/page_rows.h"
-#include "shop/order_details.h"
+#include "shop/order_records.h"
 #include "shop/record_rules.h"
 
 namespace {

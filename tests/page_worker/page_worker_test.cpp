@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "page_worker/failure.h"
+#include "page_worker/worker_exit.h"
 #include "pages/page_reading.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"
@@ -126,8 +128,8 @@ std::vector<std::string> listRows(const std::string& payload) {
 
 void expectListPageRead(PageWorker& worker, const std::string& context) {
     const WorkerReply reply = worker.read(kList, kListPage, kLimit);
-    EXPECT_EQ(reply.refusal, std::nullopt) << context;
-    EXPECT_THAT(listRows(reply.payload), ElementsAre("A-1", "05.01.25", "A-2", "")) << context;
+    EXPECT_EQ(reply.refusal(), std::nullopt) << context;
+    EXPECT_THAT(listRows(reply.payload()), ElementsAre("A-1", "05.01.25", "A-2", "")) << context;
 }
 
 TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
@@ -138,17 +140,50 @@ TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
     for (const auto& [kind, page] :
          {std::pair{PageKind::OrderList, kListPage}, std::pair{PageKind::OrderDetails, detail}}) {
         const WorkerReply reply = worker.read(static_cast<std::uint8_t>(kind), page, kLimit);
-        EXPECT_EQ(reply.refusal, std::nullopt);
-        EXPECT_EQ(reply.payload, readPage(kind, page, kLimit).value());
+        EXPECT_EQ(reply.refusal(), std::nullopt);
+        EXPECT_EQ(reply.payload(), readPage(kind, page, kLimit).value());
     }
     expectListPageRead(worker, "again");
+}
+
+TEST(WorkerFailure, IsClassifiedFromHowReadingEndedAndHowTheWorkerEnded) {
+    const PageWorkerLimits limits{1500ms, 0ms, 64u << 20, 900ms};
+    const auto exited = [](int code) { return code << 8; };  // wait statuses
+    const auto killedBy = [](int signal) { return signal; };
+    struct Case {
+        const char* what;
+        ReadFailure failure;
+        Replacement replacement;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"late, whatever its end", ReadFailure::Late, {killedBy(SIGKILL), {}}, Refusal::tooMuchTime(1500ms)},
+        {"stalled", ReadFailure::Stalled, {killedBy(SIGKILL), {}}, Refusal::stalled(900ms)},
+        {"a breach of the protocol", ReadFailure::ProtocolBreach, {exited(0), {}}, Refusal::badReply()},
+        {"out of memory", ReadFailure::Closed, {exited(kWorkerExitOutOfMemory), {}}, Refusal::tooMuchMemory(64u << 20)},
+        {"the kernel's CPU ceiling", ReadFailure::Closed, {killedBy(SIGXCPU), {}}, Refusal::tooMuchTime(1500ms)},
+        {"a crash", ReadFailure::Closed, {killedBy(SIGSEGV), {}}, Refusal::crashed(SIGSEGV)},
+        {"an exit", ReadFailure::Closed, {exited(kWorkerExitFailure), {}}, Refusal::ended(kWorkerExitFailure)},
+        {"an exit with 0", ReadFailure::Closed, {exited(0), {}}, Refusal::ended(0)},
+        {"no status, no fresh worker",
+         ReadFailure::Closed,
+         {std::nullopt, Refusal::noWorker(std::make_error_code(std::errc::permission_denied))},
+         Refusal::noWorker(std::make_error_code(std::errc::permission_denied))},
+        {"no status, a fresh one not ready",
+         ReadFailure::Closed,
+         {std::nullopt, Refusal::notReady()},
+         Refusal::notReady()},
+        {"no status, nothing said", ReadFailure::Closed, {std::nullopt, std::nullopt}, Refusal::noSpawner()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classifyFailure(c.failure, c.replacement, 1500ms, limits), c.refusal) << c.what;
 }
 
 TEST(PageWorker, AReaderThatCannotBeOpenedIsNamedAndEveryPageRefused) {
     PageWorker worker("/nonexistent/kavri-page-reader");
     EXPECT_EQ(worker.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::OpenReader,
                                                          std::make_error_code(std::errc::no_such_file_or_directory)}));
-    EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal, (Refusal::noWorker(0)));
+    EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal(), (Refusal::noSpawner()));
 }
 
 TEST(PageWorker, AReaderThatCannotRunOrSaysNothingIsKnownAtOnce) {
@@ -184,7 +219,7 @@ TEST(PageWorker, ARefusedPageCostsOnlyItselfAndLeavesNothingBehind) {
         PageWorker worker(KAVRI_TEST_READER, {std::chrono::milliseconds(1000), std::chrono::milliseconds(0), 32u << 20,
                                               std::chrono::milliseconds(500)});
         for (const Case& c : cases) {
-            const std::optional<Refusal> refusal = worker.read(kList, c.page, kLimit).refusal;
+            const std::optional<Refusal> refusal = worker.read(kList, c.page, kLimit).refusal();
             ASSERT_TRUE(refusal.has_value()) << c.page;
             if (c.refusal) {
                 EXPECT_EQ(*refusal, *c.refusal) << c.page;
@@ -216,18 +251,18 @@ TEST(PageWorker, CountsTheWorkersOwnTimeNotTheWait) {
     worker.send(kList, "echo", kBigReply);
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     const WorkerReply echoed = worker.receive();
-    EXPECT_EQ(echoed.refusal, std::nullopt);
-    EXPECT_EQ(echoed.payload, std::string(kBigReply, 'e'));
+    EXPECT_EQ(echoed.refusal(), std::nullopt);
+    EXPECT_EQ(echoed.payload(), std::string(kBigReply, 'e'));
 
     // Work that takes far longer than the backstop is progress: the backstop is for a worker that
     // neither works nor answers.
     PageWorker patient(KAVRI_TEST_READER, {std::chrono::seconds(20), std::chrono::milliseconds(0), 512u << 20,
                                            std::chrono::milliseconds(100)});
-    EXPECT_EQ(patient.read(kList, "busy", kLimit).refusal, std::nullopt);
+    EXPECT_EQ(patient.read(kList, "busy", kLimit).refusal(), std::nullopt);
 
     // What the limits stop.
-    EXPECT_EQ(worker.read(kList, "hang", kLimit).refusal, (Refusal::tooMuchTime(300ms)));
-    EXPECT_EQ(worker.read(kList, "wait", kLimit).refusal, (Refusal::stalled(200ms)));
+    EXPECT_EQ(worker.read(kList, "hang", kLimit).refusal(), (Refusal::tooMuchTime(300ms)));
+    EXPECT_EQ(worker.read(kList, "wait", kLimit).refusal(), (Refusal::stalled(200ms)));
 }
 
 TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
@@ -247,7 +282,7 @@ TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
     pid_t reading = -1;
     waitUntil([&] { return (reading = workerPid()) > 0 && stateAndUserTicks(reading).second >= 10; });
     kill(reading, SIGKILL);
-    EXPECT_EQ(worker.receive().refusal, (Refusal::crashed(SIGKILL)));
+    EXPECT_EQ(worker.receive().refusal(), (Refusal::crashed(SIGKILL)));
     expectListPageRead(worker, "after the reading worker was killed");
 }
 
@@ -264,7 +299,7 @@ TEST(PageWorker, AStoppedExportLeavesNoPageBurningTheMachine) {
         waitUntil([] { return workerPid() > 0 && stateAndUserTicks(workerPid()).second >= 10; });
         raise(SIGSTOP);
         const WorkerReply reply = worker.receive();
-        const Refusal refusal = reply.refusal.value_or(Refusal::badReply());
+        const Refusal refusal = reply.refusal().value_or(Refusal::badReply());
         _exit(write(report[1], &refusal, sizeof refusal) == sizeof refusal ? 0 : 1);
     }
     close(report[1]);
@@ -330,16 +365,16 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
         PageWorker worker(KAVRI_PAGE_READER, {std::chrono::seconds(2), std::chrono::milliseconds(500), c.memoryBytes});
         const WorkerReply reply = worker.read(kDetails, c.page, pageOutputLimit(PageKind::OrderDetails, c.page.size()));
         if (!c.refusal) {
-            EXPECT_EQ(reply.refusal, std::nullopt) << c.name;
-            EXPECT_EQ(EncodedRows<ArticleRow>::check(reply.payload).value().size(), c.rows) << c.name;
+            EXPECT_EQ(reply.refusal(), std::nullopt) << c.name;
+            EXPECT_EQ(EncodedRows<ArticleRow>::check(reply.payload()).value().size(), c.rows) << c.name;
         } else if (c.refusal->code == Code::TooMuchMemory && kAddressSanitizer) {
             // AddressSanitizer's shadow takes the address space that the limit counts: its worker may
             // read the page or die, but never hangs or answers nonsense.
-            if (reply.refusal) {
-                EXPECT_THAT(reply.refusal->code, ::testing::AnyOf(Code::Crashed, Code::Ended)) << c.name;
+            if (reply.refusal()) {
+                EXPECT_THAT(reply.refusal()->code, ::testing::AnyOf(Code::Crashed, Code::Ended)) << c.name;
             }
         } else {
-            EXPECT_EQ(reply.refusal, c.refusal) << c.name;
+            EXPECT_EQ(reply.refusal(), c.refusal) << c.name;
         }
         expectListPageRead(worker, c.name);
     }
@@ -347,8 +382,8 @@ TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
 
 TEST(PageWorker, IsAFreshProgramLockedDownBeforeItReadsAPage) {
     PageWorker worker(KAVRI_TEST_READER);
-    EXPECT_EQ(worker.read(kList, "open", kLimit).payload, "Permission denied");
-    EXPECT_EQ(worker.read(kList, "environment", kLimit).payload, "empty");
+    EXPECT_EQ(worker.read(kList, "open", kLimit).payload(), "Permission denied");
+    EXPECT_EQ(worker.read(kList, "environment", kLimit).payload(), "empty");
 
     const pid_t pid = workerPid();
     ASSERT_GT(pid, 0);
@@ -366,7 +401,7 @@ TEST(PageWorker, IsAFreshProgramLockedDownBeforeItReadsAPage) {
     EXPECT_THAT(limits, HasSubstr("Max core file size        0                    0"));
     EXPECT_THAT(limits, HasSubstr("Max open files            0                    0"));
 
-    EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal, (Refusal::crashed(SIGSYS)));
+    EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal(), (Refusal::crashed(SIGSYS)));
 }
 
 // One limit of /proc/<pid>/limits: its soft and hard value.
@@ -386,7 +421,7 @@ std::pair<std::string, std::string> processLimit(pid_t pid, const std::string& n
 TEST(PageWorker, NothingInTheReaderCanLiftTheKernelsCeilingOnItsTime) {
     PageWorker worker(KAVRI_TEST_READER);
     // The ceiling is set for the page: the reader may only come a second closer to it.
-    EXPECT_EQ(worker.read(kList, "raise cpu limit", kLimit).payload, "Operation not permitted, soft up to hard");
+    EXPECT_EQ(worker.read(kList, "raise cpu limit", kLimit).payload(), "Operation not permitted, soft up to hard");
     const pid_t pid = workerPid();
     ASSERT_GT(pid, 0);
     const auto [soft, hard] = processLimit(pid, "Max cpu time");
@@ -396,8 +431,8 @@ TEST(PageWorker, NothingInTheReaderCanLiftTheKernelsCeilingOnItsTime) {
     // A page whose time does not fit under what is left of a worker's ceiling goes to a fresh one.
     const std::string large = kListPage + std::string(8u << 20, ' ');  // 6 s of time, more than the 4 s left
     const WorkerReply reply = worker.read(kList, large, kLimit);
-    EXPECT_EQ(reply.refusal, std::nullopt);
-    EXPECT_THAT(listRows(reply.payload), ElementsAre("A-1", "05.01.25", "A-2", ""));
+    EXPECT_EQ(reply.refusal(), std::nullopt);
+    EXPECT_THAT(listRows(reply.payload()), ElementsAre("A-1", "05.01.25", "A-2", ""));
     EXPECT_NE(workerPid(), pid);
     expectListPageRead(worker, "after the large page");
 }
@@ -411,7 +446,7 @@ TEST(PageWorker, AnIdleWorkerHoldsLittleAfterALargePage) {
     if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator, not glibc's, holds the heap there";
     PageWorker worker(KAVRI_PAGE_READER);
     const WorkerReply reply = worker.read(kDetails, page, pageOutputLimit(PageKind::OrderDetails, page.size()));
-    ASSERT_EQ(reply.refusal, std::nullopt);
+    ASSERT_EQ(reply.refusal(), std::nullopt);
     const pid_t pid = workerPid();
     ASSERT_GT(pid, 0);
     const auto kiB = [&](const std::string& field) {
@@ -434,10 +469,10 @@ TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
         if (seccomp_load(noSeccomp) != 0) _exit(2);
         PageWorker worker(KAVRI_TEST_READER);
-        std::string told = worker.filterRefused().value_or("-") + "\n";
+        std::string told = (worker.filterRefused() ? worker.filterRefused()->message() : "-") + "\n";
         for (const char* page : {"open", "crash", "open", "open"}) {
             const WorkerReply reply = worker.read(kList, page, kLimit);
-            told += (reply.refusal ? "refused" : reply.payload) + "\n";
+            told += (reply.refusal() ? "refused" : reply.payload()) + "\n";
         }
         if (write(output[1], told.data(), told.size()) < 0) _exit(1);
         _exit(0);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/date.h"
+#include "common/list_type.h"
 #include "common/version.h"
 
 namespace kavri {
@@ -209,13 +210,13 @@ TEST_F(WindowTest, DecidesByTheOptionNotByItsDecoratedText) {
     open({"anna", "geheim", true});
     // A platform theme may add shortcut ampersands to the texts.
     QRadioButton* lastYear = option("dates", kLastYear);
-    QRadioButton* all = option("options", kOptionAll);
+    QRadioButton* all = option("options", std::string(kListTypeAllLabel));
     lastYear->setText("&" + lastYear->text());
     all->setText("&" + all->text());
     tap(lastYear);
     tap(all);
     EXPECT_EQ(untilYear(), 2025);
-    option("options", kOptionOpen)->setText("&Nur offene Artikel");
+    option("options", std::string(kListTypeOpenLabel))->setText("&Nur offene Artikel");
     tap(option("options", "&Nur offene Artikel"));
     confirm();
     EXPECT_EQ(listType(), "offen");
@@ -224,19 +225,19 @@ TEST_F(WindowTest, DecidesByTheOptionNotByItsDecoratedText) {
 TEST_F(WindowTest, TheModeComesFromTheSelectionAtConfirm) {
     struct Case {
         const char* name;
-        std::vector<const char*> taps;
+        std::vector<std::string_view> taps;
         const char* listType;
     };
     const Case cases[] = {
         {"preselection", {}, "offen"},
-        {"all", {kOptionAll}, "alle"},
-        {"cleared", {kOptionOpen}, "alle"},
-        {"all then open", {kOptionAll, kOptionOpen}, "offen"},
+        {"all", {kListTypeAllLabel}, "alle"},
+        {"cleared", {kListTypeOpenLabel}, "alle"},
+        {"all then open", {kListTypeAllLabel, kListTypeOpenLabel}, "offen"},
     };
     for (const Case& c : cases) {
         open({"anna", "geheim", true});
         EXPECT_EQ(listType(), "alle") << c.name;
-        for (const char* option_ : c.taps) tap(option("options", option_));
+        for (const std::string_view option_ : c.taps) tap(option("options", std::string(option_)));
         confirm();
         EXPECT_TRUE(window->runInputs().submitted) << c.name;
         EXPECT_EQ(listType(), c.listType) << c.name;

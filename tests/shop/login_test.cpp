@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/run_words.h"
 #include "support/collected_lines.h"
 #include "testshop/test_shop.h"
 
@@ -17,15 +18,23 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
+// Logs in as the run does: the login's lines, and the run's line for a failure. Whether the shop
+// accepted the login.
+bool loginAsTheRun(Session& client, test::CollectedLines& lines, const std::string& user, const std::string& pass) {
+    const Error refused = login(client, lines.sink(), user, pass);
+    if (refused) lines.sink()(loginFailureLine(refused));
+    return !refused;
+}
+
 class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override { shop.addAccount("anna", "richtig"); }
 
-    // Logs in with a fresh session and returns its lines.
+    // Logs in with a fresh session and returns its lines, and the run's line for a failure.
     std::string attempt(const std::string& user, const std::string& pass, SessionOptions options) {
         Session client(options);
         test::CollectedLines lines;
-        accepted = login(client, lines.sink(), user, pass);
+        accepted = loginAsTheRun(client, lines, user, pass);
         return lines.take();
     }
     std::string attempt(const std::string& user, const std::string& pass) {
@@ -125,7 +134,7 @@ TEST_F(LoginTest, EachFailureEndsTheLoginWithItsOwnLine) {
         if (c.prepare) c.prepare(fresh, options);
         Session client(options);
         test::CollectedLines lines;
-        EXPECT_FALSE(login(client, lines.sink(), "anna", c.password)) << c.name;
+        EXPECT_FALSE(loginAsTheRun(client, lines, "anna", c.password)) << c.name;
         ASSERT_EQ(lines.lines().size(), 2u) << c.name;
         EXPECT_EQ(lines.lines()[0], "Versuche Login bei " + fresh.baseUrl() + "/j_spring_security_check...") << c.name;
         std::string line = c.line;
@@ -145,7 +154,7 @@ TEST_F(LoginTest, AShopAddressInALineIsCutLikeEveryShopText) {
                  [&](const ShopRequest&) { return ShopAnswer::redirect(302, location); });
         Session client(fresh.sessionOptions());
         test::CollectedLines lines;
-        EXPECT_FALSE(login(client, lines.sink(), "anna", "richtig"));
+        EXPECT_FALSE(loginAsTheRun(client, lines, "anna", "richtig"));
         ASSERT_EQ(lines.lines().size(), 2u);
         EXPECT_THAT(lines.lines()[1], StartsWith("Login Fehler: Post \"" + fresh.baseUrl()));
         EXPECT_THAT(lines.lines()[1], ::testing::MatchesRegex(".*… \\(gekürzt, [0-9]+ Bytes\\)\"?"));

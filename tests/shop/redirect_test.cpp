@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shop/shop_error.h"
+#include "support/error_printing.h"
+
 namespace kavri {
 namespace {
 
@@ -38,7 +41,7 @@ TEST(NextHop, KeepsTheRulesOfEachRedirect) {
     };
     for (const Case& c : cases) {
         const Hop hop = nextHop(c.status, c.method, c.from, c.location);
-        EXPECT_EQ(hop.error, "") << c.name;
+        EXPECT_FALSE(hop.error) << c.name;
         EXPECT_EQ(hop.url, c.url) << c.name;
         EXPECT_EQ(hop.method, c.next) << c.name;
         EXPECT_EQ(hop.dropsBodyHeaders, c.dropsBodyHeaders) << c.name;
@@ -61,7 +64,10 @@ TEST(NextHop, RefusesWhatCannotBeFollowed) {
         {307, Method::Post, "http://shop/b", "refusing to leave https for the plain http address http://shop/b"},
         {308, Method::Post, "http://shop/b", "refusing to leave https for the plain http address http://shop/b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(nextHop(c.status, c.method, "https://shop/a", c.location).error, c.error);
+    for (const Case& c : cases) {
+        EXPECT_EQ(nextHop(c.status, c.method, "https://shop/a", c.location).error,
+                  Error(ShopError::BadRedirect, c.error));
+    }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(SessionTest, AfterA303ThePostBecomesAGetWithoutBodyHeaders) {
     shop.on("GET", "/done", [](const ShopRequest&) { return ShopAnswer::page("done"); });
     Session client = session();
     const Response response = client.postForm(url("/form"), "a=1", {{"User-Agent", "Own/1.0"}});
-    ASSERT_TRUE(response) << response.error;
+    ASSERT_TRUE(response) << response.error.words();
     EXPECT_EQ(response.body, "done");
 
     const auto requests = shop.requests();
@@ -88,7 +88,7 @@ TEST_F(SessionTest, AfterA307And308TheMethodAndBodyAreSentAgain) {
     shop.on("POST", "/c", [](const ShopRequest&) { return ShopAnswer::page("ok"); });
     Session client = session();
     const Response response = client.postForm(url("/a"), "k=v%26");
-    ASSERT_TRUE(response) << response.error;
+    ASSERT_TRUE(response) << response.error.words();
     EXPECT_EQ(response.body, "ok");
 
     const auto requests = shop.requests();
@@ -130,12 +130,12 @@ TEST_F(SessionTest, FollowsNineRedirectsButNoneItCannotFollow) {
     Session client = session();
     for (const Case& c : cases) {
         const Response response = client.get(url(c.start));
-        EXPECT_EQ(response.error, c.error) << c.name;
+        EXPECT_EQ(response.error.words(), c.error) << c.name;
         EXPECT_EQ(response.status, c.status) << c.name;
         EXPECT_EQ(response.body, c.body) << c.name;
     }
     shop.on("GET", "/r9", [](const ShopRequest&) { return ShopAnswer::redirect(302, "/r10"); });
-    EXPECT_EQ(client.get(url("/r0")).error, "Get \"" + url("/r9") + "\": stopped after 9 redirects");
+    EXPECT_EQ(client.get(url("/r0")).error.words(), "Get \"" + url("/r9") + "\": stopped after 9 redirects");
 }
 
 TEST_F(SessionTest, ALocationWithSpacesIsEncodedAsABrowserWould) {
@@ -147,7 +147,7 @@ TEST_F(SessionTest, ALocationWithSpacesIsEncodedAsABrowserWould) {
     Session client = session();
     for (const char* start : {"/absolute", "/dir/relative"}) {
         const Response response = client.get(url(start));
-        ASSERT_TRUE(response) << response.error;
+        ASSERT_TRUE(response) << response.error.words();
         EXPECT_EQ(response.body, "login") << start;
     }
     const auto requests = shop.requests();
@@ -176,8 +176,8 @@ TEST_F(SessionTest, NeverLeavesHttpsForPlainHttp) {
     ASSERT_TRUE(client.get(url("/start")));
     const std::string refusal =
         "\": refusing to leave https for the plain http address " + plain.baseUrl() + "/landing";
-    EXPECT_EQ(client.get(url("/down")).error, "Get \"" + url("/down") + refusal);
-    EXPECT_EQ(client.postForm(url("/down"), "j_password=secret").error, "Post \"" + url("/down") + refusal);
+    EXPECT_EQ(client.get(url("/down")).error.words(), "Get \"" + url("/down") + refusal);
+    EXPECT_EQ(client.postForm(url("/down"), "j_password=secret").error.words(), "Post \"" + url("/down") + refusal);
     EXPECT_TRUE(plain.requests().empty());
 }
 
@@ -197,14 +197,14 @@ TEST_F(SessionTest, DecodesGzipBodies) {
     });
     Session client = session();
     const Response zipped = client.get(url("/zipped"));
-    ASSERT_TRUE(zipped) << zipped.error;
+    ASSERT_TRUE(zipped) << zipped.error.words();
     EXPECT_EQ(zipped.body, text);
-    EXPECT_EQ(zipped.bodyError, "");
 
     const Response broken = client.get(url("/broken"));
-    ASSERT_TRUE(broken) << broken.error;
+    ASSERT_TRUE(broken.answered()) << broken.error.words();
     EXPECT_EQ(broken.status, 200);
-    EXPECT_THAT(broken.bodyError, StartsWith("Get \"" + url("/broken") + "\": "));
+    EXPECT_EQ(broken.error.code(), ShopError::BodyBrokeOff);
+    EXPECT_THAT(broken.error.words(), StartsWith("Get \"" + url("/broken") + "\": "));
 }
 
 TEST_F(SessionTest, ABodyThatBreaksOffIsAResponseWithTheBytesThatArrived) {
@@ -215,10 +215,11 @@ TEST_F(SessionTest, ABodyThatBreaksOffIsAResponseWithTheBytesThatArrived) {
     });
     Session client = session();
     const Response cut = client.get(url("/cut"));
-    ASSERT_TRUE(cut) << cut.error;
+    ASSERT_TRUE(cut.answered()) << cut.error.words();
     EXPECT_EQ(cut.status, 200);
     EXPECT_EQ(cut.body, std::string(300, 'a'));
-    EXPECT_THAT(cut.bodyError, StartsWith("Get \"" + url("/cut") + "\": "));
+    EXPECT_EQ(cut.error.code(), ShopError::BodyBrokeOff);
+    EXPECT_THAT(cut.error.words(), StartsWith("Get \"" + url("/cut") + "\": "));
 }
 
 TEST_F(SessionTest, ABodyOverTheLimitFailsAsAReadError) {
@@ -228,12 +229,12 @@ TEST_F(SessionTest, ABodyOverTheLimitFailsAsAReadError) {
     options.maxBodyBytes = 4096;
     Session client(options);
     const Response big = client.get(url("/big"));
-    ASSERT_TRUE(big);
-    EXPECT_EQ(big.bodyError, "Get \"" + url("/big") + "\": response body larger than 4096 bytes");
+    ASSERT_TRUE(big.answered());
+    EXPECT_EQ(big.error.code(), ShopError::BodyTooLarge);
+    EXPECT_EQ(big.error.words(), "Get \"" + url("/big") + "\": response body larger than 4096 bytes");
     // A body of exactly the limit arrives whole.
     const Response full = client.get(url("/full"));
-    ASSERT_TRUE(full) << full.error;
-    EXPECT_EQ(full.bodyError, "");
+    ASSERT_TRUE(full) << full.error.words();
     EXPECT_EQ(full.body, std::string(4096, 'f'));
 }
 
@@ -254,7 +255,8 @@ TEST_F(SessionTest, TheTimeLimitCoversTheWholeCallWithItsRedirects) {
     Session client(options);
     const Response slow = client.get(url("/slow"));
     EXPECT_FALSE(slow);
-    EXPECT_THAT(slow.error, StartsWith("Get \"" + url("/slower") + "\": Operation timed out after"));
+    EXPECT_EQ(slow.error.code(), ShopError::NoAnswer);
+    EXPECT_THAT(slow.error.words(), StartsWith("Get \"" + url("/slower") + "\": Operation timed out after"));
 }
 
 TEST(SessionTls, RefusesAnUntrustedCertificateAndAWrongHostName) {
@@ -262,13 +264,13 @@ TEST(SessionTls, RefusesAnUntrustedCertificateAndAWrongHostName) {
     SessionOptions untrusted = shop.sessionOptions();
     untrusted.extraCaPem.clear();
     const Response noTrust = Session(untrusted).get(shop.baseUrl() + "/");
-    EXPECT_THAT(noTrust.error, HasSubstr("SSL certificate problem"));
+    EXPECT_THAT(noTrust.error.words(), HasSubstr("SSL certificate problem"));
 
     TestShop::Options otherName;
     otherName.certificateNames = {"DNS:shop.example"};
     TestShop wrongHost(otherName);
     const Response mismatch = Session(wrongHost.sessionOptions()).get(wrongHost.baseUrl() + "/");
-    EXPECT_THAT(mismatch.error, HasSubstr("matches target host name '127.0.0.1'"));
+    EXPECT_THAT(mismatch.error.words(), HasSubstr("matches target host name '127.0.0.1'"));
 }
 
 TEST(SessionTls, BoundsTheHandshakeOnItsOwn) {
@@ -288,7 +290,7 @@ TEST(SessionTls, BoundsTheHandshakeOnItsOwn) {
     options.timeLimit = std::chrono::seconds(20);
     const Response silent = Session(options).get(options.baseUrl + "/");
     ::close(listener);
-    EXPECT_EQ(silent.error, "Get \"" + options.baseUrl + "/\": TLS handshake timeout");
+    EXPECT_EQ(silent.error.words(), "Get \"" + options.baseUrl + "/\": TLS handshake timeout");
 }
 
 }  // namespace

@@ -165,6 +165,7 @@ struct TestShop::Impl {
     ~Impl();
     void serve(const httplib::Request& request, httplib::Response& response);
     ShopAnswer answer(const ShopRequest& request);
+    ShopAnswer detailPage(const ShopRequest& request);
     bool hasSession(const ShopRequest& request) const;
     bool waitUnlessStopped(std::chrono::milliseconds delay);
 };
@@ -264,12 +265,7 @@ ShopAnswer TestShop::Impl::answer(const ShopRequest& request) {
         std::lock_guard guard(lock);
         return ShopAnswer::page(page < listPages.size() ? listPages[page] : orderListPage({}, static_cast<int>(page)));
     }
-    if (request.method == "POST" && path == "/CustomerInfoOrdersDetailTracking.action") {
-        const std::string number = decodeForm(request.body)["auftrag_nr"];
-        std::lock_guard guard(lock);
-        const auto found = detailPages.find(number);
-        return ShopAnswer::page(found != detailPages.end() ? found->second : unknownOrderPage(number));
-    }
+    if (request.method == "POST" && path == "/CustomerInfoOrdersDetailTracking.action") return detailPage(request);
 
     ShopAnswer missing = ShopAnswer::page("<html><body><h1>Seite nicht gefunden</h1></body></html>");
     missing.status = 404;
@@ -352,6 +348,15 @@ void TestShop::setOrders(const std::vector<ShopOrder>& orders, std::size_t pageS
     impl_->listPages = std::move(listPages);
     impl_->detailPages = std::move(detailPages);
 }
+
+ShopAnswer TestShop::Impl::detailPage(const ShopRequest& request) {
+    const std::string number = decodeForm(request.body)["auftrag_nr"];
+    std::lock_guard guard(lock);
+    const auto found = detailPages.find(number);
+    return ShopAnswer::page(found != detailPages.end() ? found->second : unknownOrderPage(number));
+}
+
+ShopAnswer TestShop::detailPage(const ShopRequest& request) const { return impl_->detailPage(request); }
 
 void TestShop::on(const std::string& method, const std::string& path, ShopHandler handler) {
     std::lock_guard guard(impl_->lock);

@@ -84,6 +84,8 @@ public:
     void setOrders(const std::vector<ShopOrder>& orders, std::size_t pageSize = 50, bool chrome = false);
     // Replaces the shop's own answer for a method and path (without query).
     void on(const std::string& method, const std::string& path, ShopHandler handler);
+    // The shop's own answer to a detail request: the page of the order it names, as setOrders made it.
+    [[nodiscard]] ShopAnswer detailPage(const ShopRequest& request) const;
 
     [[nodiscard]] std::vector<ShopRequest> requests() const;
     [[nodiscard]] std::vector<ShopRequest> requestsTo(const std::string& path) const;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// An order's detail page turned into CSV records.
+// An order's records: the article rows of its detail page turned into CSV records, and where they go.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shop/order_details.h"
+#include "shop/order_records.h"
 
 #include "shop/record_rules.h"
 

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// The program's run in a child process of its own, so that a signal, a file-size limit or a mount
+// touches nothing else. The child is forked at once, before the test starts a shop and its thread,
+// and waits for start(); it then starts as the program starts (ProgramStart) and goes on as the
+// program goes on after a confirmed window: user "anna", password "secret", mode "alle", from 1970,
+// on 31 December 2026, in the working folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "page_worker/limits.h"
+#include "testshop/test_shop.h"
+
+namespace kavri::test {
+
+class ChildRun {
+public:
+    // `prepare` runs in the child before the program starts. With `tellMemory`, the child's last
+    // line tells how far the run grew its peak memory: "peak memory grew by N KiB".
+    explicit ChildRun(const std::function<void()>& prepare = {}, bool tellMemory = false, PageWorkerLimits limits = {});
+    // Kills the child where it has not ended.
+    ~ChildRun();
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+
+    // Lets the child run against `shop`.
+    void start(const TestShop& shop);
+    // Reads the child's output until `text` has come.
+    void waitFor(const std::string& text);
+    // Reads the rest and waits for the end; gives the wait status.
+    int finish();
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // Stops reading the child's output, as a terminal that is closed does.
+    void closeOutput();
+
+    std::string output;
+
+private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    int output_[2] = {-1, -1};
+    int status_ = -1;
+};
+
+}  // namespace kavri::test
