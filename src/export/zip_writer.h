@@ -36,8 +36,6 @@ public:
     void finish();
 
     [[nodiscard]] const Error& error() const { return error_; }
-    // The bytes given to the entry being written.
-    [[nodiscard]] std::uint64_t entryBytes() const { return entryBytes_; }
 
 private:
     struct Entry {
@@ -62,8 +60,8 @@ private:
     std::unique_ptr<z_stream_s, DeflateEnd> stream_;
     std::vector<Entry> entries_;
     bool inEntry_ = false;
-    std::uint64_t entryBytes_ = 0;
-    std::uint64_t written_ = 0;  // bytes handed to the file, the buffer's included
+    std::uint64_t entryBytes_ = 0;  // given to the entry being written
+    std::uint64_t written_ = 0;     // bytes handed to the file, the buffer's included
     std::vector<char> output_;
     std::size_t used_ = 0;
     Error error_;
