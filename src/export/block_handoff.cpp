@@ -1,21 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "export/block_handoff.h"
 
-#include <pthread.h>
-
-#include <csignal>
+#include "common/signal_free_thread.h"
 
 namespace kavri {
 
-BlockHandoff::BlockHandoff(std::function<void(std::string_view)> consume) : consume_(std::move(consume)) {
-    // Every signal goes to the writer's thread, never to this one.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    thread_ = std::thread([this] { consumeBlocks(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
+BlockHandoff::BlockHandoff(std::function<void(std::string_view)> consume)
+    : consume_(std::move(consume)), thread_(signalFreeThread([this] { consumeBlocks(); })) {}
 
 BlockHandoff::~BlockHandoff() { finish(); }
 

@@ -5,7 +5,6 @@
 #include "page_worker/page_worker.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -14,13 +13,13 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "common/signal_free_thread.h"
 #include "common/unique_fd.h"
 #include "page_worker/failure.h"
 #include "page_worker/frames.h"
@@ -220,13 +219,7 @@ void PageWorker::Impl::collect() {
 }
 
 void PageWorker::Impl::startCollector() {
-    // Every signal goes to the caller's thread, never to the collector.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    collector = std::thread([this] { collect(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    collector = signalFreeThread([this] { collect(); });
 }
 
 PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits) : impl_(std::make_unique<Impl>()) {
