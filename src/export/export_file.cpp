@@ -161,8 +161,7 @@ std::string incompleteFileName(std::string_view name) {
 ExportFile::ExportFile(std::string name, std::string companion, Creation creation)
     : name_(std::move(name)), companion_(std::move(companion)), folder_(folderOf(name_)) {
     removeFilesOfDeadRuns(folder_);
-    createdBits_ = earlierBits(name_);
-    if (!createdBits_ && !companion_.empty()) createdBits_ = earlierBits(companion_);
+    createdBits_ = placedBits();  // none yet of its own: the earlier file's, or its companion's
     const mode_t mode = createdBits_.value_or(0666) | S_IWUSR;
     if (creation == Creation::UnnamedWherePossible) {
         const UniqueFd folder(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

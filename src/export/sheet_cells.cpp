@@ -53,13 +53,13 @@ std::size_t significantDigits(const NumberText& number) {
 }
 
 std::optional<NumberText> numberText(CellKind kind, std::string_view field) {
+    if (kind != CellKind::Quantity && kind != CellKind::Amount) return std::nullopt;
     NumberText number;
     if (field.starts_with('-')) {
         number.negative = true;
         field.remove_prefix(1);
     }
     const std::size_t comma = kind == CellKind::Amount ? field.find(',') : std::string_view::npos;
-    if (kind != CellKind::Quantity && kind != CellKind::Amount) return std::nullopt;
     if (comma == std::string_view::npos) {
         if (!allDigits(field)) return std::nullopt;
         number.integer = field;
