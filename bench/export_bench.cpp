@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         if (withWorkbook) {
             output.emplace(csvName, "Alle bestellte Artikel");
         } else {
-            csvFile.emplace(csvName);
+            csvFile.emplace(csvName, 0666);
             csv.emplace(csvFile->fd());
         }
         const auto write = [&](const CsvFields& record) {
@@ -215,10 +215,11 @@ int main(int argc, char** argv) {
         crawl.fetchOrders();
         if (output) {
             output->close();
-            outcome = output->place(true, true);
+            output->waitForTurn();
+            outcome = output->place(RunEnd::Complete);
         } else {
             csv->flush();
-            if (csv->error() || csvFile->sync() || csvFile->replace() != ExportFile::Placed::Replaced) return 1;
+            if (csv->error() || csvFile->sync() || csvFile->placeAt(csvName, 0644, true)) return 1;
         }
     }
     // The page worker has been reaped; the shop has not.

@@ -51,17 +51,12 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     Session client(environment.shop);
 
     // The files and what a signal is to undo come in one step: no signal can come between them.
+    // Only their making is held back; their first bytes are written after.
     SignalWatch::HeldBack creating(environment.signalWatch);
     // The table's sheet is named for the mode, as the window names it.
     RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType));
-    if (output) {
-        creating.endRunWith(output.hiddenFiles(),
-                            "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; "
-                            "eine bisherige " +
-                                output.csvName() + " bleibt unverändert.");
-    } else {
-        creating.endRunWith({}, "Export abgebrochen.");
-    }
+    creating.endRunWith(output.hiddenFiles(),
+                        stoppedLine(output.names(), static_cast<bool>(output), output.hasTable()));
     creating.release();
     if (!output) lines("Fehler beim Erstellen der CSV-Datei: " + reasonText(output.creationError()));
 
@@ -73,13 +68,15 @@ void getdata(const std::string& username, const std::string& password, int64_t u
         refused ? CrawlSummary{} : crawl(client, pageWorker, write, lines, untilYear, listType);
     output.close();
 
+    // Another run in the folder places its pair first; a signal may end the wait.
+    output.waitForTurn();
     // Both files are put in place in one step, which no signal splits.
     SignalWatch::HeldBack placing(environment.signalWatch);
-    const RunOutcome outcome = output.place(!refused, crawled.complete());
+    const RunEnd end = refused ? RunEnd::Refused : crawled.complete() ? RunEnd::Complete : RunEnd::Incomplete;
+    const RunOutcome outcome = output.place(end);
     placing.runDone();
-    if (output) {
-        for (const std::string& line : outcomeLines(outcome, output.csvName())) lines(line);
-    }
+    placing.release();
+    for (const std::string& line : outcomeLines(outcome, output.names())) lines(line);
     if (!crawled.complete()) lines(incompleteLine(crawled, outcome));
 }
 

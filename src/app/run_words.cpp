@@ -17,6 +17,39 @@ std::string seconds(std::chrono::milliseconds time) {
 // The system's own words for an error number: the one place that asks for them (strerror).
 std::string systemWords(const std::error_code& code) { return code.message(); }
 
+// "1 Feld ist", "3 Felder sind": a count with the words that go with it.
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What the table holds of the records when the sheet was full, in the rows the dealer sees.
+std::string sheetFullLine(const RunOutcome& outcome) {
+    const std::string rest = outcome.leftOut == 1
+                                 ? "der letzte Datensatz steht"
+                                 : "die letzten " + std::to_string(outcome.leftOut) + " Datensätze stehen";
+    if (outcome.full == Workbook::Full::Rows) {
+        return "Hinweis: Die Tabelle fasst nicht mehr als 1048576 Zeilen; " + rest + " nur in der CSV-Datei.";
+    }
+    const std::string held = outcome.recordsHeld == 1
+                                 ? "den ersten Datensatz"
+                                 : "die ersten " + std::to_string(outcome.recordsHeld) + " Datensätze";
+    return "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält " + held + "; " + rest + " nur in der CSV-Datei.";
+}
+
+// Why the table is not where its CSV file went, and what stands under its name instead.
+std::string tableErrorLine(const RunOutcome& outcome) {
+    std::string line = "Fehler beim Schreiben der Tabelle: " + reasonText(outcome.tableError);
+    const std::string& name = outcome.tableTarget;
+    switch (outcome.atTableTarget.kind) {
+        case NameEntry::Kind::None: break;
+        case NameEntry::Kind::File:
+            return line + "; die Tabelle " + name + " daneben stammt von einem früheren Export, nicht von diesem.";
+        case NameEntry::Kind::Folder: return line + "; " + name + " ist ein Ordner, keine Tabelle.";
+        case NameEntry::Kind::Other: return line + "; " + name + " daneben ist keine Tabelle dieses Exports.";
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string reasonText(const Error& error) {
@@ -79,19 +112,16 @@ std::string skipLine(const CrawlPage& page, const PageSkip& skip) {
     return which + " übersprungen: " + skipText(skip);
 }
 
-std::vector<std::string> outcomeLines(const RunOutcome& outcome, const std::string& csvName) {
+std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames& names) {
     std::vector<std::string> lines;
     if (outcome.cutCells > 0) {
-        lines.push_back("Hinweis: " + std::to_string(outcome.cutCells) +
-                        " Felder sind länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
-                        "CSV-Datei enthält sie ganz.");
+        const bool one = outcome.cutCells == 1;
+        lines.push_back("Hinweis: " + counted(outcome.cutCells, "Feld ist", "Felder sind") +
+                        " länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei "
+                        "enthält " +
+                        (one ? "es" : "sie") + " ganz.");
     }
-    if (outcome.leftOut > 0) {
-        lines.push_back("Hinweis: Die Tabelle fasst nicht mehr als " +
-                        std::string(outcome.full == Workbook::Full::Rows ? "1048576 Zeilen" : "4 GB Text") +
-                        "; die letzten " + std::to_string(outcome.leftOut) +
-                        " Datensätze stehen nur in der CSV-Datei.");
-    }
+    if (outcome.leftOut > 0) lines.push_back(sheetFullLine(outcome));
     if (outcome.csvWriteError) {
         std::string line = "Fehler beim Schreiben der CSV-Datei: " + reasonText(outcome.csvWriteError) + "; ";
         if (outcome.csvPlacedAs.empty()) {
@@ -104,39 +134,44 @@ std::vector<std::string> outcomeLines(const RunOutcome& outcome, const std::stri
         }
         lines.push_back(line);
     }
-    switch (outcome.csv) {
-        case ExportFile::Placed::Replaced: break;
-        case ExportFile::Placed::Beside:
-        case ExportFile::Placed::KeptEarlier:
-            lines.push_back("Die bisherige Datei " + csvName + " bleibt unverändert.");
-            break;
-        case ExportFile::Placed::Failed:
-            lines.push_back(
-                "Die CSV-Datei konnte nicht unter " + csvName + " abgelegt werden (" + reasonText(outcome.csvLost) +
-                "): Der neue Export ist verloren, mit seiner Tabelle; eine bisherige Datei bleibt unverändert.");
-            break;
+    if (outcome.csvLost) {
+        lines.push_back(
+            "Die CSV-Datei konnte nicht unter " + namesOf(names, outcome.where).csv + " abgelegt werden (" +
+            reasonText(outcome.csvLost) +
+            "): Der neue Export ist verloren, mit seiner Tabelle; eine bisherige Datei bleibt unverändert.");
     }
-    if (outcome.tableError) {
-        lines.push_back("Fehler beim Schreiben der Tabelle: " + reasonText(outcome.tableError) +
-                        (outcome.earlierTable.empty()
-                             ? ""
-                             : "; die Tabelle " + outcome.earlierTable +
-                                   " daneben stammt von einem früheren Export, nicht von diesem."));
+    if (outcome.kept.size() == 1) lines.push_back("Die bisherige Datei " + outcome.kept[0] + " bleibt unverändert.");
+    if (outcome.kept.size() == 2) {
+        lines.push_back("Die bisherigen Dateien " + outcome.kept[0] + " und " + outcome.kept[1] +
+                        " bleiben unverändert.");
+    }
+    if (outcome.tableError) lines.push_back(tableErrorLine(outcome));
+    for (const SplitPair& split : outcome.splitPairs) {
+        lines.push_back("Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + split.older +
+                        " ist älter als " + split.newer + " daneben.");
     }
     return lines;
 }
 
+std::string stoppedLine(const DayNames& names, bool created, bool withTable) {
+    if (!created) return "Export abgebrochen.";
+    if (!withTable) {
+        return "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + names.day.csv +
+               " bleibt unverändert.";
+    }
+    return "Export abgebrochen: Die angefangene CSV-Datei und ihre Tabelle wurden gelöscht; bisherige Dateien " +
+           names.day.csv + " und " + names.day.table + " bleiben unverändert.";
+}
+
 std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome) {
-    const auto counted = [](int count, const char* one, const char* many) {
-        return std::to_string(count) + " " + (count == 1 ? one : many);
-    };
     std::string skipped;
     if (crawled.skippedListPages > 0) {
-        skipped = counted(crawled.skippedListPages, "Seite der Bestellliste", "Seiten der Bestellliste");
+        skipped = counted(static_cast<std::size_t>(crawled.skippedListPages), "Seite der Bestellliste",
+                          "Seiten der Bestellliste");
     }
     if (crawled.skippedOrders > 0) {
         if (!skipped.empty()) skipped += " und ";
-        skipped += counted(crawled.skippedOrders, "Auftrag", "Aufträge");
+        skipped += counted(static_cast<std::size_t>(crawled.skippedOrders), "Auftrag", "Aufträge");
     }
     const std::string lost = crawled.sessionLost ? "Der Shop hat die Sitzung beendet; " : "";
     const std::string unasked = crawled.sessionLost ? ", was danach kam, nicht abgefragt" : "";

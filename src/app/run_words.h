@@ -30,9 +30,13 @@ namespace kavri {
 // "Bestellliste Seite 3 übersprungen: …", "Auftrag A-1 übersprungen: …"
 [[nodiscard]] std::string skipLine(const CrawlPage& page, const PageSkip& skip);
 
-// What became of the run's two files (`csvName` is the day's), and what the table holds less than
-// the CSV file: a line each, nothing for a complete run that placed both.
-[[nodiscard]] std::vector<std::string> outcomeLines(const RunOutcome& outcome, const std::string& csvName);
+// What became of the run's two files (`names`, the day's), what the table holds less than the CSV
+// file, and the pairs that an earlier run left split: a line each, nothing for a complete run that
+// placed both.
+[[nodiscard]] std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames& names);
+// The line of a run that a signal stops, which names what it removes: the files it `created`, the
+// table among them `withTable`.
+[[nodiscard]] std::string stoppedLine(const DayNames& names, bool created, bool withTable);
 // The run's last line, when it could not read everything it was shown; it names the files that
 // hold what was read.
 [[nodiscard]] std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome);

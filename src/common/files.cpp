@@ -2,9 +2,12 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 
 #include "common/fd_io.h"
 #include "common/unique_fd.h"
@@ -22,6 +25,28 @@ std::optional<std::string> readWholeFile(const std::string& path) {
         if (n == 0) return content;
         content.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void syncFolder(const std::string& folder) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen()) retryOnInterrupt([&] { return ::fsync(fd.get()); });
+}
+
+mode_t currentUmask() {
+    // "Umask:\t0022" in the process's status, since Linux 4.7.
+    if (const std::optional<std::string> status = readWholeFile("/proc/self/status")) {
+        const std::size_t at = status->find("\nUmask:\t");
+        if (at != std::string::npos) {
+            const char* digits = status->data() + at + 8;
+            unsigned mask = 0;
+            if (std::from_chars(digits, status->data() + status->size(), mask, 8).ec == std::errc()) {
+                return static_cast<mode_t>(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 }  // namespace kavri

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Whole files.
+// Whole files, and what the file system keeps for the process.
 #pragma once
+
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -9,5 +11,13 @@ namespace kavri {
 
 // The whole content of the file at `path`; nothing when it cannot be opened or read to its end.
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path);
+
+// Writes `folder` through to the disk: a new name, or a rename, is on the disk only once its
+// folder is.
+void syncFolder(const std::string& folder);
+
+// The process's umask, read without changing it, so that no other thread makes a file meanwhile
+// with another.
+[[nodiscard]] mode_t currentUmask();
 
 }  // namespace kavri

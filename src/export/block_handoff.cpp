@@ -5,17 +5,20 @@
 
 namespace kavri {
 
-BlockHandoff::BlockHandoff(std::function<void(std::string_view)> consume)
-    : consume_(std::move(consume)), thread_(signalFreeThread([this] { consumeBlocks(); })) {}
+BlockHandoff::BlockHandoff(std::function<bool(const Block&)> consume, std::function<void()> end)
+    : consume_(std::move(consume)), end_(std::move(end)), thread_(signalFreeThread([this] { consumeBlocks(); })) {}
 
 BlockHandoff::~BlockHandoff() { finish(); }
 
-void BlockHandoff::pass(std::string_view block) {
+bool BlockHandoff::pass(const Block& block) {
     std::unique_lock<std::mutex> lock(lock_);
-    changed_.wait(lock, [this] { return !blockWaiting_; });
-    waiting_.assign(block);
+    changed_.wait(lock, [this] { return !blockWaiting_ || stopped_; });
+    if (stopped_) return false;
+    waitingPart_.assign(block.part);
+    waiting_.assign(block.bytes);
     blockWaiting_ = true;
     changed_.notify_all();
+    return true;
 }
 
 void BlockHandoff::finish() {
@@ -29,22 +32,30 @@ void BlockHandoff::finish() {
 }
 
 void BlockHandoff::consumeBlocks() {
+    std::string part;
     std::string block;
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
         changed_.wait(lock, [this] { return blockWaiting_ || finishing_; });
-        if (!blockWaiting_) return;
+        if (!blockWaiting_) break;
+        part.swap(waitingPart_);
         block.swap(waiting_);
         blockWaiting_ = false;
         busy_ = true;
         changed_.notify_all();
         lock.unlock();
-        consume_(block);
+        const bool more = consume_({part, block});
+        part.clear();
         block.clear();
         lock.lock();
         busy_ = false;
+        // A block that waits is dropped with the rest: the consumer wants none of them.
+        if (!more) stopped_ = true;
+        blockWaiting_ = blockWaiting_ && more;
         changed_.notify_all();
     }
+    lock.unlock();
+    end_();
 }
 
 }  // namespace kavri

@@ -16,27 +16,39 @@ namespace kavri {
 
 class BlockHandoff {
 public:
-    // `consume` runs on the handoff's thread, never on two blocks at once.
-    explicit BlockHandoff(std::function<void(std::string_view)> consume);
+    // A block of bytes, and the name of the part it begins where it begins one (empty: it goes on
+    // with the part before).
+    struct Block {
+        std::string_view part;
+        std::string_view bytes;
+    };
+
+    // `consume` runs on the handoff's thread, never on two blocks at once; once it gives false it
+    // is given no more. `end` runs there after the last block.
+    BlockHandoff(std::function<bool(const Block&)> consume, std::function<void()> end);
     // Consumes what was handed over, then ends the thread.
     ~BlockHandoff();
     BlockHandoff(const BlockHandoff&) = delete;
     BlockHandoff& operator=(const BlockHandoff&) = delete;
 
-    // Takes a copy of `block`.
-    void pass(std::string_view block);
-    // Waits until every block handed over is consumed, and ends the thread; nothing may be passed after.
+    // Takes a copy of `block`; false, and nothing taken, once the consumer wants no more.
+    bool pass(const Block& block);
+    // Waits until every block handed over is consumed and `end` has run, and ends the thread;
+    // nothing may be passed after.
     void finish();
 
 private:
     void consumeBlocks();
 
-    std::function<void(std::string_view)> consume_;
+    std::function<bool(const Block&)> consume_;
+    std::function<void()> end_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::string waiting_;  // the block handed over and not yet taken
+    std::string waitingPart_;  // the block handed over and not yet taken
+    std::string waiting_;
     bool blockWaiting_ = false;
-    bool busy_ = false;  // a block is being consumed
+    bool busy_ = false;     // a block is being consumed
+    bool stopped_ = false;  // the consumer wants no more
     bool finishing_ = false;
     std::thread thread_;
 };

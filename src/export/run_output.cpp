@@ -1,14 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "export/run_output.h"
 
-#include <sys/stat.h>
+#include <initializer_list>
+
+#include "common/files.h"
 
 namespace kavri {
 
-RunOutput::RunOutput(const std::string& csvName, std::string_view sheetName, SheetLimits sheetLimits)
-    : csv_(csvName), created_(static_cast<bool>(csv_)), csvWriter_(csv_.fd()) {
-    if (!created_) return;
-    table_.emplace(workbookFileName(csvName), csvName);
+namespace {
+
+// Clears what dead runs left in the folder, and gives the bits that the run's files are made
+// with: no more than any file of the day that they may replace or take their bits from.
+mode_t prepareFolder(const DayNames& names) {
+    removeFilesOfDeadRuns(names.folder);
+    const DayFiles day = readDayFiles(names);
+    mode_t bits = 0666;
+    for (const NameEntry* entry : {&day.csv, &day.table, &day.csvBeside, &day.tableBeside}) {
+        if (entry->isFile()) bits &= entry->bits;
+    }
+    return bits;
+}
+
+}  // namespace
+
+RunOutput::RunOutput(const std::string& csvName, std::string_view sheetName, SheetLimits sheetLimits,
+                     ExportFile::Creation creation)
+    : names_(csvName),
+      freshBits_(0666 & ~currentUmask()),
+      createdBits_(prepareFolder(names_)),
+      csv_(names_.day.csv, createdBits_, creation),
+      csvWriter_(csv_.fd()) {
+    if (!csv_) return;
+    table_.emplace(names_.day.table, createdBits_, creation);
     if (*table_) {
         workbook_.emplace(table_->fd(), sheetName, sheetLimits);
     } else {
@@ -26,7 +49,7 @@ void RunOutput::write(const CsvFields& record) {
 }
 
 void RunOutput::close() {
-    if (!created_) return;
+    if (!*this) return;
     csvWriter_.flush();
     csvError_ = csvWriter_.error() ? csvWriter_.error() : csv_.sync();
     if (!workbook_) return;
@@ -34,35 +57,54 @@ void RunOutput::close() {
     if (!tableError_) tableError_ = table_->sync();
 }
 
-RunOutcome RunOutput::place(bool loggedIn, bool complete) {
+void RunOutput::waitForTurn() {
+    if (*this) turn_.emplace(names_.folder);
+}
+
+RunOutcome RunOutput::place(RunEnd end) {
     RunOutcome outcome;
-    if (!created_) return outcome;
+    if (!*this) return outcome;
+    const DayFiles day = readDayFiles(names_);
+    const Placement placement = placePair(day, {end, !csvError_, workbook_ && !tableError_}, freshBits_);
+    outcome.where = placement.where;
     outcome.csvWriteError = csvError_;
-    outcome.csv = csv_.place(ExportFile::placingFor(!csvError_, loggedIn, complete));
-    switch (outcome.csv) {
-        case ExportFile::Placed::Replaced: outcome.csvPlacedAs = csv_.name(); break;
-        case ExportFile::Placed::Beside: outcome.csvPlacedAs = incompleteFileName(csv_.name()); break;
-        case ExportFile::Placed::KeptEarlier: break;
-        case ExportFile::Placed::Failed: outcome.csvLost = csv_.error(); break;
+    if (placement.where != PairPlace::Nowhere) {
+        const PairNames& target = namesOf(names_, placement.where);
+        // Until the pair is placed and on the disk, a cut-off is left known.
+        const PlacingMarker marker(target, names_.folder, csv_.fd(), placement.table.placed ? table_->fd() : -1);
+        outcome.csvLost = csv_.placeAt(target.csv, placement.csv.bits, placement.csv.over);
+        if (!outcome.csvLost) {
+            outcome.csvPlacedAs = target.csv;
+            placeTable(placement, target, outcome);
+        }
+        syncFolder(names_.folder);
     }
-    // Where the CSV file did not go, its table does not go either: it is removed with the object.
-    if (!outcome.csvPlacedAs.empty()) placeTable(outcome);
+    // Whatever did not go to a name goes now, before a signal that waits for this step can act.
+    csv_.discard();
+    if (table_) table_->discard();
+    if (placement.where != PairPlace::Day) {
+        if (day.csv.isFile()) outcome.kept.push_back(names_.day.csv);
+        if (day.table.isFile()) outcome.kept.push_back(names_.day.table);
+    }
+    outcome.splitPairs = splitPairsOfDeadRuns(names_.folder);
+    turn_.reset();
     return outcome;
 }
 
-void RunOutput::placeTable(RunOutcome& outcome) {
-    const std::string target = workbookFileName(outcome.csvPlacedAs);
-    if (!tableError_ && table_->replaceAt(target) == ExportFile::Placed::Failed) tableError_ = table_->error();
-    if (!tableError_) {
-        outcome.tablePlacedAs = target;
+void RunOutput::placeTable(const Placement& placement, const PairNames& target, RunOutcome& outcome) {
+    Error error = tableError_;
+    if (!error) error = table_->placeAt(target.table, placement.table.bits, placement.table.over);
+    if (!error) {
+        outcome.tablePlacedAs = target.table;
         outcome.cutCells = workbook_->cutCells();
         outcome.leftOut = workbook_->leftOut();
+        outcome.recordsHeld = workbook_->recordsHeld();
         outcome.full = workbook_->full();
         return;
     }
-    outcome.tableError = tableError_;
-    struct stat earlier {};
-    if (::lstat(target.c_str(), &earlier) == 0) outcome.earlierTable = target;
+    outcome.tableError = error;
+    outcome.tableTarget = target.table;
+    outcome.atTableTarget = entryAt(target.table);
 }
 
 }  // namespace kavri

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A run's export: the CSV file and its table, one pair. Both are written as the records come,
-// where no one sees them, and put in place together when the run ends: the table goes where its
-// CSV file goes (under the day's name, beside the day's files as "-unvollstaendig", or nowhere) and
-// takes the same permission bits, and it goes there only when it is known whole. What became of
-// the two is given back as a value, for the run to put into words.
+// where no one sees them, and put in place together when the run ends, in one step that another
+// run cannot split (the folder's lock) and that a cut-off leaves known (the placing marker): where
+// the pair goes is decided by the rule of pair_placement.h, and the table goes there only when it
+// is known whole. What became of the two is given back as a value, for the run to put into words.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
@@ -14,42 +16,60 @@
 
 #include "export/csv_writer.h"
 #include "export/export_file.h"
+#include "export/folder_lock.h"
+#include "export/pair_placement.h"
+#include "export/placing_marker.h"
+#include "export/run_files.h"
 #include "export/workbook.h"
 
 namespace kavri {
 
 struct RunOutcome {
-    // The CSV file: where it went, under which name, and what it could not do.
-    ExportFile::Placed csv = ExportFile::Placed::Failed;
-    std::string csvPlacedAs;  // the name it has now; empty when it has none
-    Error csvWriteError;      // the first write (or the sync) that failed
-    Error csvLost;            // why it could not be put in place (Placed::Failed)
+    // Where the pair was to go.
+    PairPlace where = PairPlace::Nowhere;
+
+    // The CSV file: its name now (empty when it has none), and what it could not do.
+    std::string csvPlacedAs;
+    Error csvWriteError;  // the first write (or the sync) that failed
+    Error csvLost;        // why it could not be put where it was to go
 
     // The table: its name now, empty when the run has none. Where the CSV file went but its table
-    // could not, why, and the table of an earlier run that stands under the table's name instead.
+    // did not, why, and what stands under the table's name instead.
     std::string tablePlacedAs;
     Error tableError;
-    std::string earlierTable;
+    std::string tableTarget;
+    NameEntry atTableTarget;
+
+    // The day's files (under the day's names) that stay as they were, because the run went beside
+    // them or nowhere.
+    std::vector<std::string> kept;
+    // Pairs whose placing an earlier run began and did not end, and whose files are from two runs.
+    std::vector<SplitPair> splitPairs;
+
     // What the table holds less than the CSV file: cells cut to what a cell holds, and the records
-    // at the end that did not fit the sheet.
+    // at the end that did not fit the sheet, after the `recordsHeld` it holds.
     std::size_t cutCells = 0;
     std::size_t leftOut = 0;
+    std::size_t recordsHeld = 0;
     Workbook::Full full = Workbook::Full::No;
 };
 
 class RunOutput {
 public:
     // Creates the CSV file `csvName` and its table (the same name with ".xlsx", one sheet named
-    // `sheetName`). Where the CSV file cannot be made there is no table either, and the records go
-    // nowhere.
-    RunOutput(const std::string& csvName, std::string_view sheetName, SheetLimits sheetLimits = {});
+    // `sheetName`), after removing what dead runs left in the folder; neither is more open than
+    // any file of the day it may replace. Where the CSV file cannot be made there is no table
+    // either, and the records go nowhere. Nothing is written yet.
+    RunOutput(const std::string& csvName, std::string_view sheetName, SheetLimits sheetLimits = {},
+              ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible);
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
 
     // Whether the CSV file was made; creationError() says why not.
-    explicit operator bool() const { return created_; }
+    explicit operator bool() const { return static_cast<bool>(csv_); }
     [[nodiscard]] const Error& creationError() const { return csv_.error(); }
-    [[nodiscard]] const std::string& csvName() const { return csv_.name(); }
+    [[nodiscard]] const DayNames& names() const { return names_; }
+    [[nodiscard]] bool hasTable() const { return workbook_.has_value(); }
     // The hidden files being written, for whatever must remove them on the way out; empty names
     // for unnamed files.
     [[nodiscard]] std::vector<std::string> hiddenFiles() const;
@@ -57,20 +77,26 @@ public:
     void write(const CsvFields& record);
     // Ends both files and writes them through to the disk.
     void close();
-    // Puts the pair in place after close(): the CSV file as ExportFile::placingFor says, the table
-    // where the CSV file went.
-    [[nodiscard]] RunOutcome place(bool loggedIn, bool complete);
+    // Waits until no other run places files in the folder, and keeps it so until place() ends.
+    void waitForTurn();
+    // Puts the pair in place after close(), as the placement rule says for a run that ended so;
+    // afterwards no file of the run is left hidden, placed or not.
+    [[nodiscard]] RunOutcome place(RunEnd end);
 
 private:
-    void placeTable(RunOutcome& outcome);
+    // Places the table beside its CSV file, under `target`, or notes why not.
+    void placeTable(const Placement& placement, const PairNames& target, RunOutcome& outcome);
 
+    DayNames names_;
+    mode_t freshBits_;    // a file's bits where no file lends it any
+    mode_t createdBits_;  // the bits the files are made with
     ExportFile csv_;
-    bool created_;
     CsvWriter csvWriter_;
     std::optional<ExportFile> table_;
     std::optional<Workbook> workbook_;
     Error csvError_;
     Error tableError_;
+    std::optional<FolderLock> turn_;
 };
 
 }  // namespace kavri

@@ -59,6 +59,14 @@ constexpr std::string_view kStyles =
     "<dxfs count=\"0\"/><tableStyles count=\"0\"/>"
     "</styleSheet>";
 
+// The parts that are the same in every table, written before the sheet.
+constexpr std::pair<std::string_view, std::string_view> kFixedParts[] = {
+    {"[Content_Types].xml", kContentTypes},
+    {"_rels/.rels", kPackageRelationships},
+    {"xl/_rels/workbook.xml.rels", kWorkbookRelationships},
+    {"xl/styles.xml", kStyles},
+};
+
 // The first row frozen, the columns as wide as their usual texts (in characters, and the five
 // pixels of padding that a width takes in the format), then the rows.
 constexpr std::string_view kSheetStart =
@@ -139,27 +147,16 @@ bool hasEdgeSpace(std::string_view field) {
 
 Workbook::Workbook(int fd, std::string_view sheetName, SheetLimits limits)
     : zip_(fd),
-      sheetWriter_([this](std::string_view rows) {
-          zip_.write(rows);
-          if (zip_.error()) failed_ = true;
-      }),
+      writer_([this](const BlockHandoff::Block& block) { return writeToArchive(block); }, [this] { zip_.finish(); }),
       sheetName_(sheetName),
       limits_(limits) {
-    const auto part = [this](std::string_view name, std::string_view body) {
-        zip_.beginEntry(name);
-        zip_.write(kXmlDeclaration);
-        zip_.write(body);
-    };
-    part("[Content_Types].xml", kContentTypes);
-    part("_rels/.rels", kPackageRelationships);
-    part("xl/_rels/workbook.xml.rels", kWorkbookRelationships);
-    part("xl/styles.xml", kStyles);
-    part("xl/worksheets/sheet1.xml", kSheetStart);
+    pending_ = kXmlDeclaration;
+    pending_ += kSheetStart;
     sheetBytes_ = kXmlDeclaration.size() + kSheetStart.size() + kSheetEndBytes;
 }
 
 void Workbook::write(const CsvFields& record) {
-    if (failed_) return;  // the table is lost already
+    if (writerStopped_) return;  // the table is lost already
     if (full_ == Full::No && rows_ == limits_.rows) full_ = Full::Rows;
     if (full_ != Full::No) {
         ++leftOut_;
@@ -188,10 +185,10 @@ Error Workbook::close() {
     pending_ += kPageMargins;
     pending_ += "</worksheet>";
     passPendingOn();
-    sheetWriter_.finish();
-    zip_.beginEntry("xl/workbook.xml");
-    zip_.write(workbookPart(sheetName_, rows_));
-    zip_.finish();
+    nextPart_ = "xl/workbook.xml";
+    pending_ = workbookPart(sheetName_, rows_);
+    passPendingOn();
+    writer_.finish();
     return zip_.error();
 }
 
@@ -240,12 +237,27 @@ bool Workbook::appendCell(char column, std::string_view field, bool header) {
 }
 
 void Workbook::passPendingOn() {
-    for (std::size_t offset = 0; offset < pending_.size(); offset += kPendingBytes) {
-        sheetWriter_.pass(std::string_view(pending_).substr(offset, kPendingBytes));
+    for (std::size_t offset = 0; offset < pending_.size() && !writerStopped_; offset += kPendingBytes) {
+        writerStopped_ = !writer_.pass({nextPart_, std::string_view(pending_).substr(offset, kPendingBytes)});
+        nextPart_ = {};
     }
     pending_.clear();
     // A large row's room is given back, so that a large page costs the table nothing after it.
     if (pending_.capacity() > 4 * kPendingBytes) pending_.shrink_to_fit();
+}
+
+bool Workbook::writeToArchive(const BlockHandoff::Block& block) {
+    if (!archiveBegun_) {
+        archiveBegun_ = true;
+        for (const auto& [name, body] : kFixedParts) {
+            zip_.beginEntry(name);
+            zip_.write(kXmlDeclaration);
+            zip_.write(body);
+        }
+    }
+    if (!block.part.empty()) zip_.beginEntry(block.part);
+    zip_.write(block.bytes);
+    return !zip_.error();
 }
 
 }  // namespace kavri

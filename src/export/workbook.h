@@ -2,17 +2,16 @@
 // The records of a run as an Office Open XML workbook, the table the dealer opens: one sheet, the
 // CSV file's header as its first row (bold, frozen, with the filter buttons), and each field in a
 // cell typed by the rules of sheet_cells.h. It is written into its file as the records come: the
-// rows as XML here, deflated into the sheet's zip entry and written on a thread of their own (see
-// BlockHandoff), every byte through a checked write and nothing anywhere else; its memory stays the
-// same however many records come.
+// rows as XML here, handed in blocks to a thread of their own (see BlockHandoff), which alone
+// writes the archive: its fixed parts, the sheet's rows deflated into the sheet's zip entry, and
+// the parts that end it, every byte through a checked write and nothing anywhere else. Its memory
+// stays the same however many records come, and making it writes nothing yet.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <atomic>
 
 #include "export/block_handoff.h"
 #include "export/csv_writer.h"
@@ -46,6 +45,8 @@ public:
     // The records that did not fit, and which limit they met.
     enum class Full { No, Rows, Bytes };
     [[nodiscard]] std::size_t leftOut() const { return leftOut_; }
+    // The records the sheet holds below its header.
+    [[nodiscard]] std::size_t recordsHeld() const { return rows_ > 0 ? rows_ - 1 : 0; }
     [[nodiscard]] Full full() const { return full_; }
     // What the sheet's XML takes, as its limit counts it: the rows so far and room for its end.
     [[nodiscard]] std::uint64_t sheetBytes() const { return sheetBytes_; }
@@ -54,15 +55,20 @@ private:
     // Append a row, or a cell, of the sheet's XML to pending_; give how many cells were cut.
     std::size_t appendRow(const CsvFields& record);
     bool appendCell(char column, std::string_view field, bool header);
+    // Hands pending_ to the writer thread, as the start of nextPart_ where one is named.
     void passPendingOn();
+    // On the writer thread: the archive's fixed parts before its first block, then each block.
+    bool writeToArchive(const BlockHandoff::Block& block);
 
-    ZipWriter zip_;
-    std::atomic<bool> failed_ = false;  // the archive failed: nothing more is worth writing
-    BlockHandoff sheetWriter_;          // after zip_, which it writes to
+    ZipWriter zip_;               // the writer thread's alone, from its first block on
+    bool archiveBegun_ = false;   // the writer thread's
+    BlockHandoff writer_;         // after zip_, which it writes to
+    bool writerStopped_ = false;  // the archive failed: nothing more is worth writing
     std::string sheetName_;
     SheetLimits limits_;
-    std::string pending_;    // rows not yet handed to the archive
-    std::string rowNumber_;  // the row being written, in digits
+    std::string pending_;                                     // rows not yet handed to the archive
+    std::string_view nextPart_ = "xl/worksheets/sheet1.xml";  // the part that pending_ begins, if any
+    std::string rowNumber_;                                   // the row being written, in digits
     std::uint64_t sheetBytes_ = 0;
     std::uint32_t rows_ = 0;
     std::size_t cutCells_ = 0;

@@ -21,7 +21,7 @@
 #include "common/files.h"
 #include "common/list_type.h"
 #include "common/unique_fd.h"
-#include "export/export_file.h"
+#include "export/run_files.h"
 #include "rows/page_rows.h"
 #include "support/child_run.h"
 #include "support/collected_lines.h"
@@ -329,9 +329,10 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
         test::writeFile(name, "this morning's rows\n");
         test::writeFile("kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
         const std::string out = run("anna", "secret", kListTypeAll);
-        EXPECT_THAT(out, ::testing::EndsWith("Die bisherige Datei " + name + " bleibt unverändert.\nAchtung: " +
-                                             c.lastLine + " – die CSV-Datei " + beside + " und ihre Tabelle " +
-                                             workbookFileName(beside) + " sind unvollständig.\n"))
+        EXPECT_THAT(out,
+                    ::testing::EndsWith("Die bisherigen Dateien " + name + " und " + workbookFileName(name) +
+                                        " bleiben unverändert.\nAchtung: " + c.lastLine + " – die CSV-Datei " + beside +
+                                        " und ihre Tabelle " + workbookFileName(beside) + " sind unvollständig.\n"))
             << c.what;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << c.what;
         EXPECT_EQ(test::readFile(beside), c.read) << c.what;
@@ -355,12 +356,14 @@ TEST_F(ExportRun, AFileThatCannotBePutInPlaceIsNamedAsLostAndLeavesNothingBehind
     EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre("kavri-orders-2026-12-31-alle.csv"));  // the folder
 }
 
-TEST_F(ExportRun, ThePairFollowsTheDaysPrivateCsvFileThatHasNoTableYet) {
-    // The dealer made the day's file private; it has no table, as after an update or a table that failed.
+TEST_F(ExportRun, ADayThatKeepsOneFileOfItsPairLosesNothingToALesserRun) {
+    // The dealer kept one file of the day's pair and made it private: the CSV file alone (after an
+    // update, or a day whose table failed), or the table alone (its CSV file deleted or moved).
     const mode_t previousUmask = umask(022);
-    const std::string name = "kavri-orders-2026-12-31-alle.csv";
-    test::writeFile(name, "this morning's rows\n");
-    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    const std::string csv = "kavri-orders-2026-12-31-alle.csv";
+    const std::string table = "kavri-orders-2026-12-31-alle.xlsx";
+    const std::string csvBeside = "kavri-orders-2026-12-31-alle-unvollstaendig.csv";
+    const std::string tableBeside = "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx";
     const auto filesAndBits = [&] {
         std::vector<std::string> files;
         for (const std::string& file : filesIn(dir.path())) {
@@ -368,17 +371,10 @@ TEST_F(ExportRun, ThePairFollowsTheDaysPrivateCsvFileThatHasNoTableYet) {
             stat(file.c_str(), &info);
             char bits[8];
             std::snprintf(bits, sizeof bits, "%o", info.st_mode & 0777);
-            files.push_back(file + " " + bits);
+            files.push_back(file + (test::readFile(file).starts_with("this morning's") ? " earlier " : " new ") + bits);
         }
         return files;
     };
-    shop.setOrders(smallHistory(), 2);
-
-    // Refused: the day's file stays, and no table comes beside it.
-    EXPECT_THAT(run("anna", "wrong", kListTypeAll), ::testing::EndsWith("bleibt unverändert.\n"));
-    EXPECT_THAT(filesAndBits(), ::testing::ElementsAre(name + " 600"));
-
-    // Incomplete: the pair goes beside it, as private as it is.
     int details = 0;
     shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
         if (++details == 2) {
@@ -388,21 +384,36 @@ TEST_F(ExportRun, ThePairFollowsTheDaysPrivateCsvFileThatHasNoTableYet) {
         }
         return shop.detailPage(request);
     });
-    EXPECT_THAT(run("anna", "secret", kListTypeAll),
-                ::testing::EndsWith("– die CSV-Datei kavri-orders-2026-12-31-alle-unvollstaendig.csv und ihre Tabelle "
-                                    "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx sind unvollständig.\n"));
-    EXPECT_THAT(filesAndBits(),
-                ::testing::ElementsAre("kavri-orders-2026-12-31-alle-unvollstaendig.csv 600",
-                                       "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx 600", name + " 600"));
-    EXPECT_EQ(test::readFile(name), "this morning's rows\n");
+    for (const std::string& kept : {csv, table}) {
+        for (const std::string& file : filesIn(dir.path())) std::filesystem::remove(file);
+        test::writeFile(kept, "this morning's " + kept);
+        ASSERT_EQ(chmod(kept.c_str(), 0600), 0);
+        shop.setOrders(smallHistory(), 2);
 
-    // Complete: the pair takes the day's names, as private as the file it replaces.
-    details = 10;
-    EXPECT_THAT(run("anna", "secret", kListTypeAll), ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"));
-    EXPECT_THAT(filesAndBits(), ::testing::ElementsAre("kavri-orders-2026-12-31-alle-unvollstaendig.csv 600",
-                                                       "kavri-orders-2026-12-31-alle-unvollstaendig.xlsx 600",
-                                                       name + " 600", "kavri-orders-2026-12-31-alle.xlsx 600"));
-    test::expectWorkbookHoldsTheCsv(test::readWorkbook("kavri-orders-2026-12-31-alle.xlsx"), test::readFile(name));
+        // Refused: nothing of the day changes, and nothing comes beside it.
+        EXPECT_THAT(run("anna", "wrong", kListTypeAll),
+                    ::testing::EndsWith("Die bisherige Datei " + kept + " bleibt unverändert.\n"))
+            << kept;
+        EXPECT_THAT(filesAndBits(), ::testing::ElementsAre(kept + " earlier 600"));
+
+        // Incomplete: the pair goes beside it, as private as it is.
+        details = 0;
+        EXPECT_THAT(run("anna", "secret", kListTypeAll),
+                    ::testing::EndsWith("Die bisherige Datei " + kept +
+                                        " bleibt unverändert.\nAchtung: 1 Auftrag "
+                                        "übersprungen – die CSV-Datei " +
+                                        csvBeside + " und ihre Tabelle " + tableBeside + " sind unvollständig.\n"))
+            << kept;
+        std::vector<std::string> expected = {csvBeside + " new 600", tableBeside + " new 600", kept + " earlier 600"};
+        EXPECT_EQ(filesAndBits(), expected);
+
+        // Complete: the pair takes the day's names, as private as the file it replaces.
+        details = 10;
+        EXPECT_THAT(run("anna", "secret", kListTypeAll), ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"));
+        expected = {csvBeside + " new 600", tableBeside + " new 600", csv + " new 600", table + " new 600"};
+        EXPECT_EQ(filesAndBits(), expected);
+        test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
+    }
     umask(previousUmask);
 }
 
@@ -430,9 +441,10 @@ protected:
         EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name)) << signal;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << signal;
         if (signal != SIGPIPE) {
-            EXPECT_THAT(child.output, ::testing::EndsWith("Export abgebrochen: Die angefangene CSV-Datei wurde "
-                                                          "gelöscht; eine bisherige " +
-                                                          name + " bleibt unverändert.\n"));
+            EXPECT_THAT(child.output,
+                        ::testing::EndsWith("Export abgebrochen: Die angefangene CSV-Datei und ihre "
+                                            "Tabelle wurden gelöscht; bisherige Dateien " +
+                                            name + " und " + workbookFileName(name) + " bleiben unverändert.\n"));
         }
     }
 
@@ -523,8 +535,8 @@ TEST_F(ExportInAChild, AWriteErrorIsNamedAndNeverReplacesAnEarlierFile) {
             // The pair stays as it was: the table too, which this run could not have written whole either.
             EXPECT_THAT(child.output, ::testing::EndsWith(line +
                                                           "die neue Datei ist unvollständig und wurde verworfen.\n"
-                                                          "Die bisherige Datei " +
-                                                          name + " bleibt unverändert.\n"));
+                                                          "Die bisherigen Dateien " +
+                                                          name + " und " + table + " bleiben unverändert.\n"));
             EXPECT_EQ(test::readFile(name), "this morning's rows\n");
             EXPECT_EQ(test::readFile(table), "this morning's table");
             EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name, table));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The run's words for the values the rooms give: every refusal of the worker, and why the reader
-// cannot start. The lines of skipped pages, logins and the two files are read in the tests of the
-// crawl, the login and the run.
+// The run's words for the values the rooms give: every refusal of the worker, why the reader
+// cannot start, and what became of the two files, in counts that read right and limits the dealer
+// can see. The lines of skipped pages and logins, and those of whole runs, are read in the tests of
+// the crawl, the login and the run.
 #include "app/run_words.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,94 @@ TEST(RunWords, SayInGermanWhyTheReaderCannotStart) {
         {{Step::ReaderNotReady, {}}, reader + " meldet sich nicht bereit"},
     };
     for (const auto& [failure, text] : cases) EXPECT_EQ(startFailureText(failure, reader), text);
+}
+
+TEST(RunWords, CountWhatTheTableHoldsLessInRowsAndRecordsOneOrMany) {
+    const DayNames names("kavri-orders-2026-12-31-alle.csv");
+    struct Case {
+        std::size_t cutCells;
+        std::size_t leftOut;
+        std::size_t held;
+        Workbook::Full full;
+        std::string line;
+    };
+    const Case cases[] = {
+        {1, 0, 9, Workbook::Full::No,
+         "Hinweis: 1 Feld ist länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
+         "CSV-Datei enthält es ganz."},
+        {2, 0, 9, Workbook::Full::No,
+         "Hinweis: 2 Felder sind länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
+         "CSV-Datei enthält sie ganz."},
+        {0, 1, 1048575, Workbook::Full::Rows,
+         "Hinweis: Die Tabelle fasst nicht mehr als 1048576 Zeilen; der letzte Datensatz steht nur in der CSV-Datei."},
+        {0, 7, 1048575, Workbook::Full::Rows,
+         "Hinweis: Die Tabelle fasst nicht mehr als 1048576 Zeilen; die letzten 7 Datensätze stehen nur in der "
+         "CSV-Datei."},
+        {0, 12, 3998, Workbook::Full::Bytes,
+         "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält die ersten 3998 Datensätze; die letzten 12 "
+         "Datensätze stehen nur in der CSV-Datei."},
+        {0, 1, 1, Workbook::Full::Bytes,
+         "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält den ersten Datensatz; der letzte Datensatz steht nur "
+         "in der CSV-Datei."},
+    };
+    for (const Case& c : cases) {
+        RunOutcome outcome;
+        outcome.where = PairPlace::Day;
+        outcome.csvPlacedAs = names.day.csv;
+        outcome.tablePlacedAs = names.day.table;
+        outcome.cutCells = c.cutCells;
+        outcome.leftOut = c.leftOut;
+        outcome.recordsHeld = c.held;
+        outcome.full = c.full;
+        EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{c.line});
+    }
+}
+
+TEST(RunWords, NameWhatStandsWhereTheTableCouldNotGo) {
+    const DayNames names("kavri-orders-2026-12-31-alle.csv");
+    const std::string reason = "Fehler beim Schreiben der Tabelle: No space left on device";
+    const std::pair<NameEntry::Kind, std::string> cases[] = {
+        {NameEntry::Kind::None, reason},
+        {NameEntry::Kind::File,
+         reason + "; die Tabelle " + names.day.table + " daneben stammt von einem früheren Export, nicht von diesem."},
+        {NameEntry::Kind::Folder, reason + "; " + names.day.table + " ist ein Ordner, keine Tabelle."},
+        {NameEntry::Kind::Other, reason + "; " + names.day.table + " daneben ist keine Tabelle dieses Exports."},
+    };
+    for (const auto& [kind, line] : cases) {
+        RunOutcome outcome;
+        outcome.where = PairPlace::Day;
+        outcome.csvPlacedAs = names.day.csv;
+        outcome.tableError = Error::fromNumber(ENOSPC);
+        outcome.tableTarget = names.day.table;
+        outcome.atTableTarget = {kind, 0};
+        EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{line});
+    }
+}
+
+TEST(RunWords, NameTheFilesThatStayAndThePairsThatAreSplit) {
+    const DayNames names("kavri-orders-2026-12-31-alle.csv");
+    RunOutcome outcome;
+    outcome.kept = {names.day.table};
+    EXPECT_EQ(outcomeLines(outcome, names),
+              std::vector<std::string>{"Die bisherige Datei " + names.day.table + " bleibt unverändert."});
+    outcome.kept = {names.day.csv, names.day.table};
+    outcome.splitPairs = {{names.day.table, names.day.csv}};
+    EXPECT_EQ(outcomeLines(outcome, names),
+              (std::vector<std::string>{
+                  "Die bisherigen Dateien " + names.day.csv + " und " + names.day.table + " bleiben unverändert.",
+                  "Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + names.day.table +
+                      " ist älter als " + names.day.csv + " daneben."}));
+}
+
+TEST(RunWords, AStoppedRunNamesWhatItRemoves) {
+    const DayNames names("kavri-orders-2026-12-31-alle.csv");
+    EXPECT_EQ(stoppedLine(names, false, false), "Export abgebrochen.");
+    EXPECT_EQ(stoppedLine(names, true, false),
+              "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + names.day.csv +
+                  " bleibt unverändert.");
+    EXPECT_EQ(stoppedLine(names, true, true),
+              "Export abgebrochen: Die angefangene CSV-Datei und ihre Tabelle wurden gelöscht; bisherige Dateien " +
+                  names.day.csv + " und " + names.day.table + " bleiben unverändert.");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A run's two files as one pair: where the table goes with its CSV file, with which permission
-// bits, and what a file-size limit or an ordinary user's rights do to the pair.
+// A run's two files as one pair: where it goes by the day's files, with which permission bits,
+// that nothing of it is left hidden, that two runs never mix their pairs and that a placing cut
+// off is named, and what a file-size limit or an ordinary user's rights do to it.
 #include "export/run_output.h"
 
-#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <thread>
 
+#include "support/child_process.h"
 #include "support/csv_record.h"
+#include "support/disk_faults.h"
 #include "support/error_printing.h"
 #include "support/read_workbook.h"
 #include "support/temp_dir.h"
@@ -28,19 +32,48 @@ constexpr std::string_view kSheet = "Alle bestellte Artikel";
 const test::CsvRecord kRecord = {"A-1", "12.03.25", "10-200", "Rad", "rot",  "M",    "2",
                                  "1",   "1",        "1",      "0",   "9,90", "19,80"};
 
+// "csv <name or -> (<write error>), table <name or -> (<error>), kept <names>, split <older> < <newer>"
+std::string summary(const RunOutcome& outcome) {
+    const auto nameOrNone = [](const std::string& name) { return name.empty() ? std::string("-") : name; };
+    std::string text = "csv " + nameOrNone(outcome.csvPlacedAs) +
+                       (outcome.csvWriteError ? " (" + outcome.csvWriteError.code().message() + ")" : "") + ", table " +
+                       nameOrNone(outcome.tablePlacedAs) +
+                       (outcome.tableError ? " (" + outcome.tableError.code().message() + ")" : "");
+    for (const std::string& kept : outcome.kept) text += ", kept " + kept;
+    for (const SplitPair& split : outcome.splitPairs) text += ", split " + split.older + " < " + split.newer;
+    return text;
+}
+
 class RunOutputTest : public ::testing::Test {
 protected:
     RunOutputTest() : previousUmask_(umask(022)) {}
     ~RunOutputTest() override { umask(previousUmask_); }
 
     // Writes the header and `records` as a run does, and puts the pair in place.
-    static RunOutcome runOutput(const std::vector<test::CsvRecord>& records, bool loggedIn, bool complete) {
-        RunOutput output(csv, kSheet);
+    static RunOutcome runOutput(const std::vector<test::CsvRecord>& records, RunEnd end,
+                                ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible) {
+        RunOutput output(csv, kSheet, {}, creation);
         EXPECT_TRUE(output) << output.creationError();
         output.write(kCsvHeader);
         for (const test::CsvRecord& record : records) output.write(test::fieldsOf(record));
         output.close();
-        return output.place(loggedIn, complete);
+        output.waitForTurn();
+        return output.place(end);
+    }
+    // The same in a child process, which says what became of the pair and ends at once, as a
+    // signal that waited for the placing ends it: with no destructor run.
+    static std::string runOutputInChild(const std::vector<test::CsvRecord>& records, RunEnd end,
+                                        ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible,
+                                        const std::function<void()>& prepare = {}) {
+        test::ChildProcess child([&] {
+            if (prepare) prepare();
+            std::printf("%s", summary(runOutput(records, end, creation)).c_str());
+            std::fflush(stdout);
+            _exit(0);
+        });
+        const int status = child.finish();
+        return test::endedWell(status) ? child.output
+                                       : child.output + " (the child failed: " + std::to_string(status) + ")";
     }
 
     // The files in the folder, each as "<name> <earlier or new> <permission bits>".
@@ -83,85 +116,200 @@ private:
     mode_t previousUmask_;
 };
 
-TEST_F(RunOutputTest, TheTableGoesWhereItsCsvFileGoesWithItsBits) {
-    // The day's CSV file was made private (0600) by the dealer, its table 0640.
+TEST_F(RunOutputTest, ThePairGoesByAllOfTheDaysFilesWithTheirBitsAndLeavesNothingHidden) {
+    // The day's files as the dealer left them: the CSV file private (0600), the table 0640, an
+    // incomplete pair from this morning private too.
     struct Case {
         const char* what;
         bool earlierCsv;
         bool earlierTable;
-        bool loggedIn;
-        bool complete;
+        bool earlierBeside;
+        RunEnd end;
+        std::string outcome;
         std::vector<std::string> files;
     };
+    using enum RunEnd;
     const Case cases[] = {
-        {"nothing earlier, complete", false, false, true, true, {csv + " new 644", table + " new 644"}},
-        {"nothing earlier, refused", false, false, false, false, {csv + " new 644", table + " new 644"}},
-        {"nothing earlier, incomplete", false, false, true, false, {csv + " new 644", table + " new 644"}},
-        {"the CSV file alone, refused", true, false, false, false, {csv + " earlier 600"}},
-        {"the CSV file alone, incomplete",
+        {"nothing earlier, refused",
+         false,
+         false,
+         false,
+         Refused,
+         "csv " + csv + ", table " + table,
+         {csv + " new 644", table + " new 644"}},
+        {"nothing earlier, incomplete",
+         false,
+         false,
+         false,
+         Incomplete,
+         "csv " + csv + ", table " + table,
+         {csv + " new 644", table + " new 644"}},
+        {"the CSV file alone, refused",
          true,
+         false,
+         false,
+         Refused,
+         "csv -, table -, kept " + csv,
+         {csv + " earlier 600"}},
+        {"the CSV file alone, complete",
+         true,
+         false,
+         false,
+         Complete,
+         "csv " + csv + ", table " + table,
+         {csv + " new 600", table + " new 600"}},
+        {"the table alone, refused: nothing of the day changes",
          false,
          true,
          false,
-         {csvBeside + " new 600", tableBeside + " new 600", csv + " earlier 600"}},
-        {"the CSV file alone, complete", true, false, true, true, {csv + " new 600", table + " new 600"}},
-        {"both, refused", true, true, false, false, {csv + " earlier 600", table + " earlier 640"}},
-        {"both, incomplete",
+         Refused,
+         "csv -, table -, kept " + table,
+         {table + " earlier 640"}},
+        {"the table alone, incomplete: the pair goes beside it",
+         false,
          true,
+         false,
+         Incomplete,
+         "csv " + csvBeside + ", table " + tableBeside + ", kept " + table,
+         {csvBeside + " new 640", tableBeside + " new 640", table + " earlier 640"}},
+        {"the table alone, complete",
+         false,
+         true,
+         false,
+         Complete,
+         "csv " + csv + ", table " + table,
+         {csv + " new 640", table + " new 640"}},
+        {"both, refused",
          true,
          true,
          false,
-         {csvBeside + " new 600", tableBeside + " new 640", csv + " earlier 600", table + " earlier 640"}},
-        {"both, complete", true, true, true, true, {csv + " new 600", table + " new 640"}},
-        {"the table alone, incomplete", false, true, true, false, {csv + " new 644", table + " new 640"}},
+         Refused,
+         "csv -, table -, kept " + csv + ", kept " + table,
+         {csv + " earlier 600", table + " earlier 640"}},
+        {"both and a private incomplete pair, incomplete: the new one as private",
+         true,
+         true,
+         true,
+         Incomplete,
+         "csv " + csvBeside + ", table " + tableBeside + ", kept " + csv + ", kept " + table,
+         {csvBeside + " new 600", tableBeside + " new 600", csv + " earlier 600", table + " earlier 640"}},
+        {"both and an incomplete pair, complete",
+         true,
+         true,
+         true,
+         Complete,
+         "csv " + csv + ", table " + table,
+         {csvBeside + " earlier 600", tableBeside + " earlier 600", csv + " new 600", table + " new 640"}},
     };
-    for (const Case& c : cases) {
-        clear();
-        if (c.earlierCsv) writeEarlier(csv, 0600);
-        if (c.earlierTable) writeEarlier(table, 0640);
-        const RunOutcome outcome = runOutput({kRecord}, c.loggedIn, c.complete);
-        EXPECT_EQ(files(), c.files) << c.what;
-        EXPECT_FALSE(outcome.tableError) << c.what;
-        if (!outcome.tablePlacedAs.empty()) {
-            EXPECT_EQ(outcome.tablePlacedAs, workbookFileName(outcome.csvPlacedAs)) << c.what;
-            test::expectWorkbookHoldsTheCsv(test::readWorkbook(outcome.tablePlacedAs),
-                                            test::readFile(outcome.csvPlacedAs));
+    for (const auto creation : {ExportFile::Creation::UnnamedWherePossible, ExportFile::Creation::Hidden}) {
+        for (const Case& c : cases) {
+            clear();
+            if (c.earlierCsv) writeEarlier(csv, 0600);
+            if (c.earlierTable) writeEarlier(table, 0640);
+            if (c.earlierBeside) {
+                writeEarlier(csvBeside, 0600);
+                writeEarlier(tableBeside, 0600);
+            }
+            EXPECT_EQ(runOutputInChild({kRecord}, c.end, creation), c.outcome) << c.what;
+            EXPECT_EQ(files(), c.files) << c.what << (creation == ExportFile::Creation::Hidden ? ", hidden files" : "");
+        }
+    }
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
+}
+
+TEST_F(RunOutputTest, MakingThePairWritesNothingYet) {
+    // The making is all that a signal waits for: the table's first bytes come after.
+    RunOutput output(csv, kSheet);
+    ASSERT_TRUE(output);
+    output.write(kCsvHeader);
+    for (const std::string& hidden : output.hiddenFiles()) EXPECT_EQ(hidden, "") << "unnamed files where possible";
+    struct stat info {};
+    for (int fd = 3; fd < 64; ++fd) {
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0) {
+            EXPECT_EQ(info.st_size, 0) << "an unnamed file of the pair was written to while it was made";
         }
     }
 }
 
-// Runs `body` in a child process of its own and gives what it printed.
-std::string inChild(const std::function<void()>& body) {
-    int output[2];
-    if (pipe(output) != 0) return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(output[0]);
-        dup2(output[1], STDOUT_FILENO);
-        body();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    close(output[1]);
-    std::string printed;
-    char buffer[512];
-    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, static_cast<std::size_t>(n));
-    close(output[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) printed += "the child failed";
-    return printed;
+TEST_F(RunOutputTest, TwoRunsInOneFolderNeverMixTheirPairs) {
+    // The first run's folder is slow: each name it gives and each sync takes its time. The second
+    // run comes to place its pair while the first has given its CSV file a name, and before its
+    // table has one.
+    writeEarlier(csv, 0644);
+    writeEarlier(table, 0644);
+    test::CsvRecord first = kRecord;
+    first[0] = "FIRST";
+    test::CsvRecord second = kRecord;
+    second[0] = "SECOND";
+    test::ChildProcess slow([&] {
+        test::beforeFolderSync([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        test::afterNaming([](std::string_view name) {
+            std::printf("named %s\n", std::string(name).c_str());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        (void)runOutput({first}, RunEnd::Complete);
+    });
+    ASSERT_TRUE(slow.waitFor("named " + csv));
+    test::ChildProcess fast([&] { (void)runOutput({second}, RunEnd::Complete); });
+    EXPECT_TRUE(test::endedWell(fast.finish()));
+    EXPECT_TRUE(test::endedWell(slow.finish()));
+
+    // One whole pair: the table holds what its CSV file holds, whichever run placed it last.
+    EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " new 644"));
+    const std::string placed = test::readFile(csv);
+    EXPECT_TRUE(placed == test::csvText({first}) || placed == test::csvText({second})) << placed;
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), placed);
 }
 
-// "csv <name or -> (<write error>), table <name or -> (<error>), earlier <table>"
-std::string summary(const RunOutcome& outcome) {
-    const auto nameOrNone = [](const std::string& name) { return name.empty() ? std::string("-") : name; };
-    return "csv " + nameOrNone(outcome.csvPlacedAs) +
-           (outcome.csvWriteError ? " (" + outcome.csvWriteError.code().message() + ")" : "") + ", table " +
-           nameOrNone(outcome.tablePlacedAs) +
-           (outcome.tableError ? " (" + outcome.tableError.code().message() + ")" : "") +
-           (outcome.earlierTable.empty() ? "" : ", earlier " + outcome.earlierTable);
+TEST_F(RunOutputTest, APlacingCutOffBetweenItsFilesIsNamedByTheNextRunUntilItIsWhole) {
+    // A run killed outright (kill -9, a power cut) just after its CSV file took the day's name.
+    writeEarlier(csv, 0644);
+    writeEarlier(table, 0644);
+    test::ChildProcess cut([] {
+        test::afterNaming([](std::string_view name) {
+            if (name.ends_with(".csv")) raise(SIGKILL);
+        });
+        (void)runOutput({kRecord}, RunEnd::Complete);
+    });
+    const int status = cut.finish();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_THAT(files(), ::testing::Contains(csv + " new 644"));
+    EXPECT_THAT(files(), ::testing::Contains(table + " earlier 644"));
+
+    // A refused run changes nothing of the day, and says which of the two is older.
+    EXPECT_EQ(summary(runOutput({}, RunEnd::Refused)),
+              "csv -, table -, kept " + csv + ", kept " + table + ", split " + table + " < " + csv);
+    EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " earlier 644"));
+    // Said once; a complete run makes the pair whole again.
+    EXPECT_EQ(summary(runOutput({kRecord}, RunEnd::Complete)), "csv " + csv + ", table " + table);
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
+}
+
+TEST_F(RunOutputTest, APlacingCutOffBeforeOrAfterBothFilesIsNoSplitPair) {
+    // Killed at the first sync of the folder, before either file has a name; or just after the
+    // table took its name, both files placed.
+    const std::function<void()> killNow = [] { raise(SIGKILL); };
+    for (const bool beforeAny : {true, false}) {
+        clear();
+        writeEarlier(csv, 0644);
+        writeEarlier(table, 0644);
+        test::ChildProcess cut([&] {
+            if (beforeAny) {
+                test::beforeFolderSync(killNow);
+            } else {
+                test::afterNaming([&](std::string_view name) {
+                    if (name == table) killNow();
+                });
+            }
+            (void)runOutput({kRecord}, RunEnd::Complete);
+        });
+        const int status = cut.finish();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        const std::string pair = beforeAny ? "earlier 644" : "new 644";
+        EXPECT_EQ(summary(runOutput({}, RunEnd::Refused)), "csv -, table -, kept " + csv + ", kept " + table);
+        EXPECT_THAT(files(), ::testing::ElementsAre(csv + " " + pair, table + " " + pair)) << "nothing hidden left";
+    }
 }
 
 TEST_F(RunOutputTest, AFileSizeLimitCostsTheFileThatPassesItAndNoWholeFile) {
@@ -175,7 +323,7 @@ TEST_F(RunOutputTest, AFileSizeLimitCostsTheFileThatPassesItAndNoWholeFile) {
         off_t table;
     };
     const auto sizesOf = [&](const std::vector<test::CsvRecord>& records) {
-        (void)runOutput(records, true, true);
+        (void)runOutput(records, RunEnd::Complete);
         const Sizes sizes{static_cast<off_t>(std::filesystem::file_size(csv)),
                           static_cast<off_t>(std::filesystem::file_size(table))};
         clear();
@@ -207,7 +355,7 @@ TEST_F(RunOutputTest, AFileSizeLimitCostsTheFileThatPassesItAndNoWholeFile) {
          few,
          small.table - 1,
          true,
-         "csv " + csv + ", table -" + tooLarge + ", earlier " + table,
+         "csv " + csv + ", table -" + tooLarge,
          {csv + " new 644", table + " earlier 644"}},
         {"the CSV file passes it, no earlier pair: kept under the day's name with its table",
          many,
@@ -219,7 +367,7 @@ TEST_F(RunOutputTest, AFileSizeLimitCostsTheFileThatPassesItAndNoWholeFile) {
          many,
          large.csv - 1,
          true,
-         "csv -" + tooLarge + ", table -",
+         "csv -" + tooLarge + ", table -, kept " + csv + ", kept " + table,
          {csv + " earlier 644", table + " earlier 644"}},
         {"both pass it",
          many,
@@ -234,12 +382,12 @@ TEST_F(RunOutputTest, AFileSizeLimitCostsTheFileThatPassesItAndNoWholeFile) {
             writeEarlier(csv, 0644);
             writeEarlier(table, 0644);
         }
-        const std::string printed = inChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(c.limit), RLIM_INFINITY};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            std::printf("%s", summary(runOutput(c.records, true, true)).c_str());
-        });
+        const std::string printed =
+            runOutputInChild(c.records, RunEnd::Complete, ExportFile::Creation::UnnamedWherePossible, [&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{static_cast<rlim_t>(c.limit), RLIM_INFINITY};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
         EXPECT_EQ(printed, c.outcome) << c.what;
         EXPECT_EQ(files(), c.files) << c.what;
         // A table that was put in place holds every record, also beside a CSV file that was cut.
@@ -256,10 +404,12 @@ TEST_F(RunOutputTest, AReadOnlyPairOfTheDayIsReplacedByAnOrdinaryUser) {
     if (getuid() == 0) {
         ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
     }
-    const std::string printed = inChild([&] {
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return;
-        std::printf("%s", summary(runOutput({kRecord}, true, true)).c_str());
-    });
+    const std::string printed =
+        runOutputInChild({kRecord}, RunEnd::Complete, ExportFile::Creation::UnnamedWherePossible, [] {
+            if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(1);
+            }
+        });
     EXPECT_EQ(printed, "csv " + csv + ", table " + table);
     EXPECT_EQ(files(), std::vector<std::string>({csv + " new 444", table + " new 444"}));
     test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
