@@ -261,6 +261,26 @@ TEST(Launcher, KeepsTheLastLinesUntilEnterAndPassesTheStatusOn) {
     EXPECT_TRUE(WIFEXITED(launcher.status) && WEXITSTATUS(launcher.status) == 1) << launcher.status;
 }
 
+TEST(Launcher, NamesTheTableOnlyWhereTheRunPlacedOne) {
+    const std::string prompt = "Enter schließt dieses Fenster.";
+    for (const bool placed : {true, false}) {
+        test::TempDir home;
+        test::writeFile(home.path() / "kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
+        setenv("KAVRI_STAND_IN", placed ? "table" : "refused", 1);
+        Started launcher(KAVRI_LAUNCHER_WITH_STAND_IN, home.path(), "", "/");
+        launcher.readUntil(prompt);
+        launcher.type("\n");
+        launcher.finish();
+        unsetenv("KAVRI_STAND_IN");
+        EXPECT_EQ(launcher.output, placed ? "01.01.2025 erreicht. Stoppe.\nFertig. Die Tabelle "
+                                            "kavri-orders-2026-12-31-alle.xlsx liegt in " +
+                                                home.path().string() + " — " + prompt
+                                          : "Login fehlgeschlagen: falsche Anmeldedaten\nDie bisherige Datei "
+                                            "kavri-orders-2026-12-31-alle.xlsx bleibt unverändert.\n" +
+                                                prompt);
+    }
+}
+
 TEST(Launcher, RunsTheProgramInTheHomeFolderAndClosesAtOnceWithoutAConfirm) {
     test::TempDir home;
     Started launcher(KAVRI_LAUNCHER, home.path(), "offscreen", "/");
