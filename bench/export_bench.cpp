@@ -31,11 +31,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "app/run_words.h"
+#include "app/crawl_words.h"
 #include "common/files.h"
 #include "export/run_output.h"
 #include "shop/login.h"
@@ -55,6 +56,27 @@ long long fileSize(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
+
+// The crawl's report as the bench takes it: the records to `write`, and the lines of what was left
+// out on standard output where `shown` (the crafted pages, whose refusals are the point).
+class BenchReport final : public CrawlReport {
+public:
+    BenchReport(std::function<void(const Record&)> write, bool shown) : write_(std::move(write)), shown_(shown) {}
+    void listPageAsked(int, std::string_view) override {}
+    void orderAsked(const ListedOrder&) override {}
+    void record(const Record& record) override { write_(record); }
+    void orderRead(const ListedOrder&) override {}
+    void pageSkipped(const CrawlPage& page, const std::optional<PageSkip>& reason) override {
+        if (shown_ && reason) std::printf("%s\n", skipLine(page, *reason).c_str());
+    }
+    void sessionEnded(const CrawlPage&) override {}
+    void startReached(int64_t) override {}
+    void listCutOff(int) override {}
+
+private:
+    std::function<void(const Record&)> write_;
+    bool shown_;
+};
 
 // CPU time of this process and of its children that have been reaped.
 double cpuSeconds(int who) {
@@ -199,20 +221,14 @@ int main(int argc, char** argv) {
             csvFile.emplace(csvName, 0666);
             csv.emplace(csvFile->fd());
         }
-        const auto write = [&](const CsvFields& record) {
+        const auto write = [&](const Record& record) {
             if (output) output->write(record);
             if (csv) csv->write(record);
         };
-        write(kCsvHeader);
-        const LineSink discard = [&](std::string_view line) {
-            if (mode == "crafted") std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
-        };
-        if (login(client, discard, "bench", "bench")) return 1;
-        const SkipSink skipped = [&](const CrawlPage& page, const PageSkip& reason) {
-            if (mode == "crafted") std::printf("%s\n", skipLine(page, reason).c_str());
-        };
-        OrderCrawl crawl(client, worker, write, discard, skipped, 1970, false);
-        crawl.fetchOrders();
+        write(kRecordHeader);
+        if (login(client, "bench", "bench")) return 1;
+        BenchReport report(write, mode == "crafted");
+        OrderCrawl(client, worker, report, {1970, false}).fetchOrders();
         if (output) {
             output->close();
             output->waitForTurn();

@@ -78,7 +78,7 @@ void BM_DetailPage_ReadRows(benchmark::State& state) {
         records = 0;
         const std::size_t limit = pageOutputLimit(PageKind::OrderDetails, detailPage().size());
         benchmark::DoNotOptimize(orderRecords(EncodedRows<ArticleRow>::check(rows).value(), {"4711", "02.03.26"}, false,
-                                              limit, [&](const CsvFields&) { ++records; }));
+                                              limit, [&](const Record&) { ++records; }));
         benchmark::DoNotOptimize(records);
     }
     perPage(state, detailPage());

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_words.h"
+#include "app/crawl_words.h"
 #include "page_worker/page_worker.h"
 #include "rows/page_rows.h"
 

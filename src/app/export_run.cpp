@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "app/crawl_words.h"
+#include "app/run_report.h"
 #include "app/run_words.h"
 #include "common/list_type.h"
 #include "shop/login.h"
@@ -12,15 +14,11 @@ namespace kavri {
 
 namespace {
 
-// The crawl after a login, with the lines of what it skipped.
-CrawlSummary crawl(Session& client, PageWorker& pageWorker, const RecordSink& records, const LineSink& lines,
-                   int64_t untilYear, std::string_view listType) {
-    if (const std::optional<std::error_code>& refused = pageWorker.filterRefused()) {
-        lines("Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (" +
-              reasonText(Error(*refused)) + "); die übrigen Grenzen gelten.");
-    }
-    const SkipSink skipped = [&lines](const CrawlPage& page, const PageSkip& reason) { lines(skipLine(page, reason)); };
-    return OrderCrawl(client, pageWorker, records, lines, skipped, untilYear, listType == kListTypeOpen).fetchOrders();
+// The crawl after a login; what it reads goes to `report`.
+CrawlSummary crawl(Session& client, PageWorker& pageWorker, RunReport& report, const LineSink& lines, int64_t untilYear,
+                   std::string_view listType) {
+    if (const Error refused = pageWorker.filterRefused()) lines(filterRefusedLine(refused));
+    return OrderCrawl(client, pageWorker, report, {untilYear, listType == kListTypeOpen}).fetchOrders();
 }
 
 }  // namespace
@@ -33,13 +31,13 @@ void exportAfterWindow(const RunInputs& inputs, PageWorker& pageWorker, SignalWa
     runExport(inputs, pageWorker, environment);
 }
 
-void beginRun(SignalWatch& signalWatch) { SignalWatch::HeldBack(&signalWatch).endRunWith({}, "Export abgebrochen."); }
+void beginRun(SignalWatch& signalWatch) { SignalWatch::HeldBack(&signalWatch).endRunWith({}, stoppedLine()); }
 
 void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnvironment& environment) {
     if (!inputs.submitted) return;
-    environment.lines("Benutzer: " + inputs.username);
-    environment.lines("Modus:    " + inputs.listType);
-    environment.lines("Ab:       " + std::to_string(inputs.untilYear));
+    for (const std::string& line : summaryLines(inputs.username, inputs.listType, inputs.untilYear)) {
+        environment.lines(line);
+    }
     if (!inputs.username.empty() && !inputs.password.empty()) {
         getdata(inputs.username, inputs.password, inputs.untilYear, inputs.listType, pageWorker, environment);
     }
@@ -55,17 +53,17 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     SignalWatch::HeldBack creating(environment.signalWatch);
     // The table's sheet is named for the mode, as the window names it.
     RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType));
-    creating.endRunWith(output.hiddenFiles(),
-                        stoppedLine(output.names(), static_cast<bool>(output), output.hasTable()));
+    creating.endRunWith(output.hiddenFiles(), stoppedLine(output));
     creating.release();
-    if (!output) lines("Fehler beim Erstellen der CSV-Datei: " + reasonText(output.creationError()));
+    if (!output) lines(creationFailureLine(output.creationError()));
 
-    const RecordSink write = [&output](const CsvFields& record) { output.write(record); };
-    write(kCsvHeader);
-    const Error refused = login(client, lines, username, password);
+    output.write(kRecordHeader);
+    lines(loginLine(loginAddress(client)));
+    const Error refused = login(client, username, password);
     if (refused) lines(loginFailureLine(refused));
+    RunReport report(output, lines);
     const CrawlSummary crawled =
-        refused ? CrawlSummary{} : crawl(client, pageWorker, write, lines, untilYear, listType);
+        refused ? CrawlSummary{} : crawl(client, pageWorker, report, lines, untilYear, listType);
     output.close();
 
     // Another run in the folder places its pair first; a signal may end the wait.

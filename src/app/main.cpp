@@ -5,7 +5,7 @@
 #include "app/application.h"
 #include "app/export_run.h"
 #include "app/program_start.h"
-#include "app/run_words.h"
+#include "app/start_words.h"
 #include "common/console.h"
 #include "common/date.h"
 
@@ -26,9 +26,7 @@ int main() {
     const kavri::LineSink console = kavri::standardOutput();
     const std::optional<std::string> reader = pageReaderProgram();
     if (!reader) {
-        console(
-            "kavri-orders kann nicht feststellen, wo es installiert ist (/proc/self/exe ist nicht lesbar), und "
-            "findet so sein Leseprogramm nicht.");
+        console(kavri::unknownPlaceLine());
         return 1;
     }
     // The shop's pages are read by workers that a spawner starts; the spawner is a copy of this
@@ -36,12 +34,11 @@ int main() {
     // worker at once, so that a reader that cannot run is known before the window opens.
     kavri::ProgramStart program(*reader);
     if (!kavri::hasDisplay()) {
-        console("Kein grafischer Bildschirm gefunden: kavri-orders braucht eine Desktop-Sitzung.");
+        console(kavri::noDisplayLine());
         return 1;
     }
     if (const auto& failure = program.pageWorker().startFailure()) {
-        console("Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" +
-                kavri::startFailureText(*failure, *reader) + "): kavri-orders ist unvollständig installiert.");
+        console(kavri::readerFailureLine(*failure, *reader));
         return 1;
     }
     const kavri::Clock clock = kavri::localToday;

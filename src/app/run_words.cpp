@@ -2,20 +2,24 @@
 #include "app/run_words.h"
 
 #include "common/console.h"
+#include "common/fd_io.h"
+#include "export/export_error.h"
 #include "shop/shop_error.h"
 
 namespace kavri {
 
 namespace {
 
-// "2,5 s", with the German decimal comma whatever the locale.
-std::string seconds(std::chrono::milliseconds time) {
-    const auto tenths = (time.count() + 50) / 100;
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " s";
-}
-
 // The system's own words for an error number: the one place that asks for them (strerror).
 std::string systemWords(const std::error_code& code) { return code.message(); }
+
+// What the rooms' own codes say, where no system call failed.
+std::string ownWords(const std::error_code& code) {
+    if (code == ExportError::CompressionFailed) return "der Text der Tabelle ließ sich nicht komprimieren";
+    if (code == ExportError::ArchiveTooLarge) return "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)";
+    if (code == IoError::WroteNothing) return "das Schreiben kommt nicht voran";
+    return {};
+}
 
 // "1 Feld ist", "3 Felder sind": a count with the words that go with it.
 std::string counted(std::size_t count, const char* one, const char* many) {
@@ -53,10 +57,22 @@ std::string tableErrorLine(const RunOutcome& outcome) {
 }  // namespace
 
 std::string reasonText(const Error& error) {
-    const std::string reason = error.isSystemError() ? systemWords(error.code()) : "";
+    const std::string reason = error.isSystemError() ? systemWords(error.code()) : ownWords(error.code());
     if (reason.empty()) return error.words();
     return error.words().empty() ? reason : error.words() + ": " + reason;
 }
+
+std::string shopText(std::string_view text) {
+    const std::size_t shown = shownLength(text);
+    if (shown == text.size()) return std::string(text);
+    return std::string(text.substr(0, shown)) + "… (gekürzt, " + std::to_string(text.size()) + " Bytes)";
+}
+
+std::vector<std::string> summaryLines(const std::string& username, std::string_view listType, int64_t untilYear) {
+    return {"Benutzer: " + username, "Modus:    " + std::string(listType), "Ab:       " + std::to_string(untilYear)};
+}
+
+std::string loginLine(std::string_view address) { return "Versuche Login bei " + std::string(address) + "..."; }
 
 std::string loginFailureLine(const Error& error) {
     if (error.code().category() != shopCategory()) return "Login Fehler: " + reasonText(error);
@@ -68,48 +84,6 @@ std::string loginFailureLine(const Error& error) {
         default: break;
     }
     return "Login Fehler: " + error.words();
-}
-
-std::string refusalText(const Refusal& refusal) {
-    switch (refusal.code) {
-        case Refusal::Code::TooMuchTime:
-            return "Lesen dauerte zu lange (mehr als " + seconds(refusal.time) + " Rechenzeit)";
-        case Refusal::Code::TooMuchMemory:
-            return "Seite zu groß: Lesen braucht mehr als " + std::to_string(refusal.bytes >> 20) + " MiB Speicher";
-        case Refusal::Code::TooMuchOutput:
-            return "Seite ergibt zu viele Daten (mehr als " + std::to_string(refusal.bytes) + " Bytes)";
-        case Refusal::Code::Crashed:
-            return "Seite nicht lesbar: Leseprozess abgestürzt (Signal " + std::to_string(refusal.signal) + ")";
-        case Refusal::Code::Ended:
-            return "Seite nicht lesbar: Leseprozess beendet (Status " + std::to_string(refusal.exitStatus) + ")";
-        case Refusal::Code::BadReply: return "Seite nicht lesbar: ungültige Antwort des Leseprozesses";
-        case Refusal::Code::Stalled:
-            return "Leseprozess kommt nicht voran (" + seconds(refusal.time) + " ohne Rechenzeit und ohne Antwort)";
-        case Refusal::Code::NoWorker:
-            return "Seite nicht gelesen: Leseprozess lässt sich nicht starten (" + systemWords(refusal.error) + ")";
-        case Refusal::Code::NoSpawner: return "Seite nicht gelesen: kein Leseprozess";
-        case Refusal::Code::NotReady: return "Seite nicht gelesen: Leseprozess meldet sich nicht";
-        case Refusal::Code::PageTooLarge: return "Seite zu groß (" + std::to_string(refusal.bytes) + " Bytes)";
-    }
-    return "Seite nicht gelesen";
-}
-
-std::string skipText(const PageSkip& skip) {
-    switch (skip.why) {
-        case PageSkip::Why::Refused: return refusalText(skip.refusal);
-        case PageSkip::Why::BadRows: return refusalText(Refusal::badReply());
-        case PageSkip::Why::ErrorPage:
-            return "Der Shop antwortet mit einer Fehlerseite (Status " + std::to_string(skip.status) + ")";
-        case PageSkip::Why::TooLarge: return "Seite zu groß (mehr als " + std::to_string(skip.bytes) + " Bytes)";
-        case PageSkip::Why::TooManyRecords: return refusalText(Refusal::tooMuchOutput(skip.bytes));
-    }
-    return "Seite nicht gelesen";
-}
-
-std::string skipLine(const CrawlPage& page, const PageSkip& skip) {
-    const std::string which =
-        page.listPage ? "Bestellliste Seite " + std::to_string(*page.listPage) : "Auftrag " + shopText(page.orderNr);
-    return which + " übersprungen: " + skipText(skip);
 }
 
 std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames& names) {
@@ -153,9 +127,16 @@ std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames&
     return lines;
 }
 
-std::string stoppedLine(const DayNames& names, bool created, bool withTable) {
-    if (!created) return "Export abgebrochen.";
-    if (!withTable) {
+std::string creationFailureLine(const Error& error) {
+    return "Fehler beim Erstellen der CSV-Datei: " + reasonText(error);
+}
+
+std::string stoppedLine() { return "Export abgebrochen."; }
+
+std::string stoppedLine(const RunOutput& output) {
+    if (!output) return stoppedLine();
+    const DayNames& names = output.names();
+    if (!output.hasTable()) {
         return "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + names.day.csv +
                " bleibt unverändert.";
     }
@@ -182,20 +163,6 @@ std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcom
         files = "die CSV-Datei " + outcome.csvPlacedAs + " ist";
     }
     return "Achtung: " + lost + skipped + " übersprungen" + unasked + " – " + files + " unvollständig.";
-}
-
-std::string startFailureText(const WorkerStartFailure& failure, const std::string& reader) {
-    using Step = WorkerStartFailure::Step;
-    switch (failure.step) {
-        case Step::OpenReader: return reader + " lässt sich nicht öffnen: " + systemWords(failure.error);
-        case Step::StartSpawner:
-            return "der Prozess, der es startet, lässt sich nicht anlegen: " + systemWords(failure.error);
-        case Step::StartReader:
-            if (!failure.error) return reader + " lässt sich nicht ausführen: der Prozess, der es startet, fehlt";
-            return reader + " lässt sich nicht ausführen: " + systemWords(failure.error);
-        case Step::ReaderNotReady: return reader + " meldet sich nicht bereit";
-    }
-    return reader;
 }
 
 }  // namespace kavri

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The run's words: what the dealer reads of every failure, refusal and skipped page, in one place.
-// The rooms give values (an Error with its room's code, a Refusal, a PageSkip, a start failure);
-// only here do they become text. The system's reasons stay in the system's words, as its error
-// numbers give them.
+// The run's words: every line the dealer reads of the run itself (its summary, the login, the two
+// files), and the words of every reason and shop text in a line. With crawl_words.h (the crawl's
+// lines) and start_words.h (a program that cannot start) they are the console's words: the rooms
+// give values (an Error with its room's code, a RunOutcome, a Refusal, a PageSkip), and only here
+// do they become text. The system's reasons stay in the system's words, as its error numbers give
+// them.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <string_view>
+
 #include "common/error.h"
 #include "export/run_output.h"
-#include "page_worker/refusal.h"
-#include "page_worker/start_failure.h"
 #include "shop/order_crawl.h"
-#include "shop/page_skip.h"
 
 namespace kavri {
 
@@ -21,27 +23,29 @@ namespace kavri {
 // kavri-orders-….csv: No such file or directory"); for a room's own code, what its line says.
 [[nodiscard]] std::string reasonText(const Error& error);
 
-// The line of a login that failed (a ShopError of login()).
-[[nodiscard]] std::string loginFailureLine(const Error& error);
+// A text from the shop as a line names it: whole up to kShopTextShown bytes, else cut there and
+// marked as cut, "… (gekürzt, N Bytes)", so that no line carries a whole page.
+[[nodiscard]] std::string shopText(std::string_view text);
 
-// Why the worker refused a page, and why the crawl left one out: "Seite zu groß (…)".
-[[nodiscard]] std::string refusalText(const Refusal& refusal);
-[[nodiscard]] std::string skipText(const PageSkip& skip);
-// "Bestellliste Seite 3 übersprungen: …", "Auftrag A-1 übersprungen: …"
-[[nodiscard]] std::string skipLine(const CrawlPage& page, const PageSkip& skip);
+// The summary of a confirmed run: "Benutzer: …", "Modus:    …", "Ab:       …".
+[[nodiscard]] std::vector<std::string> summaryLines(const std::string& username, std::string_view listType,
+                                                    int64_t untilYear);
+// "Versuche Login bei <address>...", and the line of a login that failed (a ShopError of login()).
+[[nodiscard]] std::string loginLine(std::string_view address);
+[[nodiscard]] std::string loginFailureLine(const Error& error);
+// The CSV file could not be made.
+[[nodiscard]] std::string creationFailureLine(const Error& error);
 
 // What became of the run's two files (`names`, the day's), what the table holds less than the CSV
 // file, and the pairs that an earlier run left split: a line each, nothing for a complete run that
 // placed both.
 [[nodiscard]] std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames& names);
-// The line of a run that a signal stops, which names what it removes: the files it `created`, the
-// table among them `withTable`.
-[[nodiscard]] std::string stoppedLine(const DayNames& names, bool created, bool withTable);
+// The line of a run that a signal stops: before it made its files, and after, naming what it
+// removes of `output` (the CSV file, and its table where it has one).
+[[nodiscard]] std::string stoppedLine();
+[[nodiscard]] std::string stoppedLine(const RunOutput& output);
 // The run's last line, when it could not read everything it was shown; it names the files that
 // hold what was read.
 [[nodiscard]] std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome);
-
-// Why the page reader at `reader` cannot be started, for the line that stops the program.
-[[nodiscard]] std::string startFailureText(const WorkerStartFailure& failure, const std::string& reader);
 
 }  // namespace kavri

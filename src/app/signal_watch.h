@@ -75,7 +75,7 @@ private:
     std::function<void()> closeWindow_;
     int windowSignal_ = 0;  // the signal that closed the window, if one did
     std::vector<std::string> hiddenFiles_;
-    std::string line_ = "Export abgebrochen.";
+    std::string line_;
 
     std::thread watcher_;
 };

@@ -48,13 +48,13 @@ std::string terminalSafe(std::string_view line) {
     return out;
 }
 
-std::string shopText(std::string_view text) {
-    if (text.size() <= kShopTextShown) return std::string(text);
+std::size_t shownLength(std::string_view text) {
+    if (text.size() <= kShopTextShown) return text.size();
     std::size_t cut = kShopTextShown;
     // Not inside a character: back to the start of the one that would be split (at most three
     // continuation bytes; more belong to no character).
     for (int i = 0; i < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i) --cut;
-    return std::string(text.substr(0, cut)) + "… (gekürzt, " + std::to_string(text.size()) + " Bytes)";
+    return cut;
 }
 
 LineSink standardOutput() {

@@ -26,8 +26,8 @@ using LineSink = std::function<void(std::string_view line)>;
 // How many bytes of a shop's text a console line shows; no real order number comes near.
 inline constexpr std::size_t kShopTextShown = 200;
 
-// A text from the shop as a console line names it: whole up to kShopTextShown bytes, else cut there
-// (before a character that would be split) and marked as cut, so that no line carries a whole page.
-[[nodiscard]] std::string shopText(std::string_view text);
+// How much of a text from the shop a line shows: all of it up to kShopTextShown bytes, else that
+// many, less the start of a character that would be split. Whoever words the line marks the cut.
+[[nodiscard]] std::size_t shownLength(std::string_view text);
 
 }  // namespace kavri

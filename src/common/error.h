@@ -14,13 +14,16 @@
 
 namespace kavri {
 
+// The reason of the system call that failed just now, as errno holds it: read right after the call.
+[[nodiscard]] inline std::error_code lastSystemError() { return {errno, std::generic_category()}; }
+
 class Error {
 public:
     Error() = default;
     explicit Error(std::error_code code, std::string words = {}) : code_(code), words_(std::move(words)) {}
 
     // The system's error number, as errno holds it now, with `words`.
-    [[nodiscard]] static Error fromErrno(std::string words = {}) { return fromNumber(errno, std::move(words)); }
+    [[nodiscard]] static Error fromErrno(std::string words = {}) { return Error(lastSystemError(), std::move(words)); }
     [[nodiscard]] static Error fromNumber(int number, std::string words = {}) {
         return Error(std::error_code(number, std::generic_category()), std::move(words));
     }

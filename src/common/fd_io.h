@@ -3,9 +3,14 @@
 // interrupted: short transfers and EINTR are handled here, once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
+#include <system_error>
+
+#include "common/error.h"
 
 namespace kavri {
 
@@ -19,10 +24,22 @@ auto retryOnInterrupt(Call&& call) {
     }
 }
 
+// The toolbox's own reason where a whole write fails and the system gives none.
+enum class IoError {
+    WroteNothing = 1,  // a write took none of the bytes it was given
+};
+[[nodiscard]] const std::error_category& ioCategory();
+[[nodiscard]] std::error_code make_error_code(IoError error);
+
 // Reads exactly `size` bytes; false at the end of the input or on an error.
 [[nodiscard]] bool readExactly(int fd, char* data, std::size_t size);
 
-// Writes all of `data`; false on an error, with errno set by the call that failed.
-[[nodiscard]] bool writeAll(int fd, std::string_view data);
+// Writes all of `data`, at the file's offset, or (writeAllAt) at `offset`; what is left after a
+// short write is written again. Why not, where it could not.
+[[nodiscard]] Error writeAll(int fd, std::string_view data);
+[[nodiscard]] Error writeAllAt(int fd, std::string_view data, off_t offset);
 
 }  // namespace kavri
+
+template <>
+struct std::is_error_code_enum<kavri::IoError> : std::true_type {};

@@ -43,7 +43,7 @@ std::string encodeCsvField(std::string_view field) {
     return out;
 }
 
-std::size_t csvRecordSize(const CsvFields& record) {
+std::size_t csvRecordSize(const Record& record) {
     std::size_t size = record.size();  // the separators and the line feed
     for (const std::string_view field : record) {
         size += field.size();
@@ -52,7 +52,7 @@ std::size_t csvRecordSize(const CsvFields& record) {
     return size;
 }
 
-void CsvWriter::write(const CsvFields& record) {
+void CsvWriter::write(const Record& record) {
     for (std::size_t i = 0; i < record.size(); ++i) {
         if (i > 0) put(";");
         encodeField(record[i], [this](std::string_view piece) { put(piece); });
@@ -76,7 +76,7 @@ void CsvWriter::flush() {
 
 void CsvWriter::writeOut() {
     // Without a file, or after a failure, the bytes go nowhere.
-    if (!error_ && fd_ >= 0 && !writeAll(fd_, std::string_view(buffer_.data(), used_))) error_ = Error::fromErrno();
+    if (!error_ && fd_ >= 0) error_ = writeAll(fd_, std::string_view(buffer_.data(), used_));
     used_ = 0;
 }
 

@@ -7,23 +7,16 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "export/record.h"
 
 namespace kavri {
-
-constexpr std::size_t kCsvFieldCount = 13;
-// A record's fields as they lie where they were read: the writer copies them nowhere but into the file.
-using CsvFields = std::array<std::string_view, kCsvFieldCount>;
-
-inline constexpr CsvFields kCsvHeader = {"Auftrags-Nr", "Datum",    "Art-Nr",    "Bezeichnung", "Farbe",
-                                         "Groesse",     "AU Menge", "Offen",     "Geliefert",   "Fakturiert",
-                                         "Storniert",   "EK-Preis", "Gesamtwert"};
 
 // One field as it stands in the file: quoted when it holds ';', '"', CR or LF, starts with Unicode
 // white space, or is exactly "\."; inner quotes doubled. The empty field is never quoted.
 [[nodiscard]] std::string encodeCsvField(std::string_view field);
 
 // The bytes that `record` takes in the file, its line feed included.
-[[nodiscard]] std::size_t csvRecordSize(const CsvFields& record);
+[[nodiscard]] std::size_t csvRecordSize(const Record& record);
 
 // Passes records to a file descriptor through a buffer of kBufferSize bytes: a full buffer goes to
 // the file at once, the rest on flush(). However large a field, the writer holds no more than the
@@ -38,7 +31,7 @@ public:
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
-    void write(const CsvFields& record);
+    void write(const Record& record);
     void flush();
 
     // The first write that failed; no error while none has.

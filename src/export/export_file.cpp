@@ -19,10 +19,7 @@ namespace {
 // Whether the open folder still has a name: one that was removed has no link left.
 bool isLiveFolder(int folder) {
     struct stat info {};
-    if (::fstat(folder, &info) != 0) return false;
-    if (info.st_nlink > 0) return true;
-    errno = ENOENT;
-    return false;
+    return ::fstat(folder, &info) == 0 && info.st_nlink > 0;
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ ExportFile::ExportFile(std::string name, mode_t bits, Creation creation) : name_
         UniqueFd fd(folder.isOpen() ? ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1);
         // Some file systems (tmpfs) make an unnamed file in a folder that was removed, where it could
         // never get a name: such a folder is left to the named file, which fails at once.
-        if (fd.isOpen() && isLiveFolder(folder.get()) && lockAsAlive(fd.get(), {})) {
+        if (fd.isOpen() && isLiveFolder(folder.get()) && !lockAsAlive(fd.get(), {})) {
             file_ = std::move(fd);
             return;
         }
@@ -42,16 +39,16 @@ ExportFile::ExportFile(std::string name, mode_t bits, Creation creation) : name_
         // file fails as well, and its reason is the one the dealer can act on.
     }
     // O_EXCL never follows a symbolic link.
-    const auto created = takeHiddenName(name_, [&](const std::string& hidden) {
+    const HiddenName created = takeHiddenName(name_, [&](const std::string& hidden) {
         file_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (file_.isOpen() && lockAsAlive(file_.get(), hidden)) return true;
-        file_.close();
-        return false;
+        const std::error_code error = file_.isOpen() ? lockAsAlive(file_.get(), hidden) : lastSystemError();
+        if (error) file_.close();
+        return error;
     });
-    if (created) {
-        temporaryName_ = *created;
+    if (created.error) {
+        error_ = Error(created.error, "open " + name_);
     } else {
-        error_ = Error::fromErrno("open " + name_);
+        temporaryName_ = created.name;
     }
 }
 
@@ -66,7 +63,7 @@ std::string ExportFile::ownEntry() const { return "/proc/self/fd/" + std::to_str
 Error ExportFile::placeAt(const std::string& target, mode_t bits, bool over) {
     // A file the dealer made private stays so, also where the umask took bits at the start.
     ::fchmod(file_.get(), bits);
-    Error failure = moveTo(target, over) ? Error() : Error::fromErrno();
+    Error failure(moveTo(target, over));
     if (!failure) temporaryName_.clear();  // the file has its name now
     discard();
     return failure;
@@ -78,30 +75,32 @@ void ExportFile::discard() {
     file_.close();
 }
 
-bool ExportFile::moveTo(const std::string& target, bool over) {
+std::error_code ExportFile::moveTo(const std::string& target, bool over) {
     if (temporaryName_.empty()) {
         if (!over) return linkUnnamedTo(target);
         // No link replaces a name: the file gets a hidden one first, and that is renamed over.
-        const auto linked = takeHiddenName(name_, [this](const std::string& hidden) { return linkUnnamedTo(hidden); });
-        if (!linked) return false;
-        temporaryName_ = *linked;
+        const HiddenName linked =
+            takeHiddenName(name_, [this](const std::string& hidden) { return linkUnnamedTo(hidden); });
+        if (linked.error) return linked.error;
+        temporaryName_ = linked.name;
     }
     const char* from = temporaryName_.c_str();
     const char* to = target.c_str();
-    if (over) return ::rename(from, to) == 0;
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
+    if (over) return ::rename(from, to) == 0 ? std::error_code() : lastSystemError();
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL) return lastSystemError();
     // A file system without RENAME_NOREPLACE: a link fails as well where the name is taken.
-    if (::link(from, to) != 0) return false;
+    if (::link(from, to) != 0) return lastSystemError();
     ::unlink(from);
-    return true;
+    return {};
 }
 
-bool ExportFile::linkUnnamedTo(const std::string& target) {
-    if (::linkat(AT_FDCWD, ownEntry().c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != ENOENT) return false;
+std::error_code ExportFile::linkUnnamedTo(const std::string& target) {
+    if (::linkat(AT_FDCWD, ownEntry().c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    if (errno != ENOENT) return lastSystemError();
     // Without /proc, only a process that may read any file can link an open descriptor.
-    return ::linkat(file_.get(), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+    if (::linkat(file_.get(), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return {};
+    return lastSystemError();
 }
 
 }  // namespace kavri

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <system_error>
 
 #include "common/error.h"
 #include "common/unique_fd.h"
@@ -51,9 +52,9 @@ public:
     void discard();
 
 private:
-    // Gives the file the name `target`, over a file there only with `over`; false with errno set.
-    bool moveTo(const std::string& target, bool over);
-    bool linkUnnamedTo(const std::string& target);
+    // Gives the file the name `target`, over a file there only with `over`; why not, where it could not.
+    std::error_code moveTo(const std::string& target, bool over);
+    std::error_code linkUnnamedTo(const std::string& target);
     // The open file's entry in /proc, by which it can be linked.
     [[nodiscard]] std::string ownEntry() const;
 

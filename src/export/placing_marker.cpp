@@ -60,16 +60,16 @@ bool exists(const std::string& name) {
 
 PlacingMarker::PlacingMarker(const PairNames& pair, const std::string& folder, int csvFd, int tableFd) {
     const std::string stem = pair.csv.substr(0, pair.csv.rfind('.'));
-    const auto made = takeHiddenName(stem + std::string(kMarkerEnd), [this](const std::string& hidden) {
+    const HiddenName made = takeHiddenName(stem + std::string(kMarkerEnd), [this](const std::string& hidden) {
         marker_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (marker_.isOpen() && lockAsAlive(marker_.get(), hidden)) return true;
-        marker_.close();
-        return false;
+        const std::error_code error = marker_.isOpen() ? lockAsAlive(marker_.get(), hidden) : lastSystemError();
+        if (error) marker_.close();
+        return error;
     });
-    if (!made) return;
-    name_ = *made;
+    if (made.error) return;
+    name_ = made.name;
     const std::string inodes = std::to_string(inodeOf(csvFd)) + " " + std::to_string(inodeOf(tableFd)) + "\n";
-    if (writeAll(marker_.get(), inodes) && ::fsync(marker_.get()) == 0) syncFolder(folder);
+    if (!writeAll(marker_.get(), inodes) && ::fsync(marker_.get()) == 0) syncFolder(folder);
 }
 
 PlacingMarker::~PlacingMarker() {

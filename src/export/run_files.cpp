@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/error.h"
 #include "common/fd_io.h"
 #include "common/unique_fd.h"
 
@@ -81,28 +82,31 @@ std::string folderOf(const std::string& name) {
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-std::optional<std::string> takeHiddenName(const std::string& name,
-                                          const std::function<bool(const std::string&)>& take) {
+HiddenName takeHiddenName(const std::string& name, const std::function<std::error_code(const std::string&)>& take) {
     const std::size_t slash = name.rfind('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    HiddenName taken;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string hidden = name.substr(0, start) + "." + name.substr(start) + "." + randomSuffix();
-        if (take(hidden)) return hidden;
-        if (errno != EEXIST) break;
+        taken.error = take(hidden);
+        if (!taken.error) {
+            taken.name = std::move(hidden);
+            break;
+        }
+        if (taken.error != std::errc::file_exists) break;
     }
-    return std::nullopt;
+    return taken;
 }
 
-bool lockAsAlive(int fd, const std::string& hiddenName) {
-    if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX); }) != 0) return false;
-    if (hiddenName.empty()) return true;
+std::error_code lockAsAlive(int fd, const std::string& hiddenName) {
+    if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX); }) != 0) return lastSystemError();
+    if (hiddenName.empty()) return {};
     struct stat opened {};
     struct stat named {};
-    if (::fstat(fd, &opened) != 0) return false;
-    if (::fstatat(AT_FDCWD, hiddenName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
-        return true;
-    errno = EEXIST;  // taken from under it: a fresh name
-    return false;
+    if (::fstat(fd, &opened) != 0) return lastSystemError();
+    const bool stillNamed =
+        ::fstatat(AT_FDCWD, hiddenName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named);
+    return stillNamed ? std::error_code() : std::make_error_code(std::errc::file_exists);
 }
 
 void forEachFileOfDeadRuns(const std::string& folder, const std::function<bool(std::string_view name)>& matches,

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "common/date.h"
 
@@ -41,15 +41,20 @@ struct DayNames {
 [[nodiscard]] std::string folderOf(const std::string& name);
 
 // A fresh hidden name ".<name>.XXXXXX" in the folder of `name` that `take` could make (it gives
-// false with errno set when not); a name that exists already is tried anew. Nothing when none
-// could be made.
-[[nodiscard]] std::optional<std::string> takeHiddenName(const std::string& name,
-                                                        const std::function<bool(const std::string&)>& take);
+// why not where it could not); a name that exists already (file_exists) is tried anew. Where none
+// could be made, no name and the last reason.
+struct HiddenName {
+    std::string name;
+    std::error_code error;
+};
+[[nodiscard]] HiddenName takeHiddenName(const std::string& name,
+                                        const std::function<std::error_code(const std::string&)>& take);
 
-// Takes the lock that tells a later run that this file's run is alive; false (errno set) when the
-// file lost its `hiddenName` before the lock was had, to a run that took it for a dead run's.
-// An unnamed file (empty `hiddenName`) is locked alike, for the rare file system that names it later.
-[[nodiscard]] bool lockAsAlive(int fd, const std::string& hiddenName);
+// Takes the lock that tells a later run that this file's run is alive. Where the file lost its
+// `hiddenName` before the lock was had, to a run that took it for a dead run's, the name holds
+// another file now: file_exists, so that a fresh one is taken. An unnamed file (empty
+// `hiddenName`) is locked alike.
+[[nodiscard]] std::error_code lockAsAlive(int fd, const std::string& hiddenName);
 
 // Calls `each` with every regular file in `folder` whose name `matches` and whose run is gone, open
 // for reading and locked, and then removes it; never a file that a live run holds, never one that

@@ -43,7 +43,7 @@ std::vector<std::string> RunOutput::hiddenFiles() const {
     return {csv_.temporaryName(), table_ ? table_->temporaryName() : std::string()};
 }
 
-void RunOutput::write(const CsvFields& record) {
+void RunOutput::write(const Record& record) {
     csvWriter_.write(record);
     if (workbook_) workbook_->write(record);
 }

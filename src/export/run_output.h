@@ -74,7 +74,7 @@ public:
     // for unnamed files.
     [[nodiscard]] std::vector<std::string> hiddenFiles() const;
 
-    void write(const CsvFields& record);
+    void write(const Record& record);
     // Ends both files and writes them through to the disk.
     void close();
     // Waits until no other run places files in the folder, and keeps it so until place() ends.

@@ -7,14 +7,14 @@
 #include "common/ascii.h"
 #include "common/date.h"
 #include "common/unicode.h"
-#include "export/csv_writer.h"
+#include "export/record.h"
 
 namespace kavri {
 
 namespace {
 
 // The columns by the header: number and date, five texts, five quantities, price and total.
-constexpr std::array<CellKind, kCsvFieldCount> kColumnKinds = {
+constexpr std::array<CellKind, kRecordFieldCount> kColumnKinds = {
     CellKind::Text,     CellKind::Date,     CellKind::Text,     CellKind::Text,     CellKind::Text,
     CellKind::Text,     CellKind::Quantity, CellKind::Quantity, CellKind::Quantity, CellKind::Quantity,
     CellKind::Quantity, CellKind::Amount,   CellKind::Amount};

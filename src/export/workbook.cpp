@@ -97,8 +97,8 @@ constexpr std::string_view kPageMargins =
 // What the sheet's end takes at most: the filter's range and the margins.
 constexpr std::uint64_t kSheetEndBytes = 256;
 
-constexpr std::array<char, kCsvFieldCount> kColumnLetters = {'A', 'B', 'C', 'D', 'E', 'F', 'G',
-                                                             'H', 'I', 'J', 'K', 'L', 'M'};
+constexpr std::array<char, kRecordFieldCount> kColumnLetters = {'A', 'B', 'C', 'D', 'E', 'F', 'G',
+                                                                'H', 'I', 'J', 'K', 'L', 'M'};
 
 // Rows are handed to the archive in pieces of about this size.
 constexpr std::size_t kPendingBytes = std::size_t{64} << 10;
@@ -155,7 +155,7 @@ Workbook::Workbook(int fd, std::string_view sheetName, SheetLimits limits)
     sheetBytes_ = kXmlDeclaration.size() + kSheetStart.size() + kSheetEndBytes;
 }
 
-void Workbook::write(const CsvFields& record) {
+void Workbook::write(const Record& record) {
     if (writerStopped_) return;  // the table is lost already
     if (full_ == Full::No && rows_ == limits_.rows) full_ = Full::Rows;
     if (full_ != Full::No) {
@@ -192,7 +192,7 @@ Error Workbook::close() {
     return zip_.error();
 }
 
-std::size_t Workbook::appendRow(const CsvFields& record) {
+std::size_t Workbook::appendRow(const Record& record) {
     rowNumber_.clear();
     appendDecimal(rowNumber_, rows_ + 1);
     pending_ += "<row r=\"";

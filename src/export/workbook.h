@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "export/block_handoff.h"
-#include "export/csv_writer.h"
+#include "export/record.h"
 #include "export/zip_writer.h"
 
 namespace kavri {
@@ -36,7 +36,7 @@ public:
 
     // The header row first, then one row a record. A record past the sheet's limits is left out,
     // and so is every one after it: the sheet holds the records from the first on, without a gap.
-    void write(const CsvFields& record);
+    void write(const Record& record);
     // Ends the workbook; it is whole only when no error comes back.
     [[nodiscard]] Error close();
 
@@ -53,7 +53,7 @@ public:
 
 private:
     // Append a row, or a cell, of the sheet's XML to pending_; give how many cells were cut.
-    std::size_t appendRow(const CsvFields& record);
+    std::size_t appendRow(const Record& record);
     bool appendCell(char column, std::string_view field, bool header);
     // Hands pending_ to the writer thread, as the start of nextPart_ where one is named.
     void passPendingOn();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/fd_io.h"
+#include "export/export_error.h"
 
 namespace kavri {
 
@@ -52,11 +53,11 @@ void ZipWriter::DeflateEnd::operator()(z_stream_s* stream) const noexcept {
     delete stream;
 }
 
-ZipWriter::ZipWriter(int fd) : fd_(fd), output_(kOutputBytes) {
+ZipWriter::ZipWriter(int fd, std::uint64_t maxBytes) : fd_(fd), maxBytes_(maxBytes), output_(kOutputBytes) {
     auto stream = std::make_unique<z_stream>();
     // Raw deflate: the archive carries the checksum and the sizes itself.
     if (deflateInit2(stream.get(), kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        fail(Error::fromNumber(ENOMEM));
+        fail(Error(ExportError::CompressionFailed));
         return;
     }
     stream_.reset(stream.release());
@@ -99,8 +100,8 @@ void ZipWriter::endEntry() {
     const std::uint64_t dataStart = entry.headerOffset + kLocalHeaderBytes + entry.name.size();
     entry.bytes = entryBytes_;
     entry.compressedBytes = written_ - dataStart;
-    if (entry.bytes > kMaxBytes || entry.compressedBytes > kMaxBytes || written_ > kMaxBytes) {
-        fail(Error::fromNumber(EFBIG));
+    if (entry.bytes > maxBytes_ || entry.compressedBytes > maxBytes_ || written_ > maxBytes_) {
+        fail(Error(ExportError::ArchiveTooLarge));
         return;
     }
     putHeaderFields(entry);
@@ -145,7 +146,7 @@ void ZipWriter::deflateInput(int flush) {
         const std::size_t produced = output_.size() - used_ - stream_->avail_out;
         used_ += produced;
         written_ += produced;
-        if (status == Z_STREAM_ERROR) return fail(Error::fromNumber(EINVAL));
+        if (status == Z_STREAM_ERROR) return fail(Error(ExportError::CompressionFailed));
         if (flush == Z_FINISH ? status == Z_STREAM_END : stream_->avail_in == 0) return;
     }
 }
@@ -168,19 +169,17 @@ void ZipWriter::putHeaderFields(const Entry& entry) {
     appendLittleEndian(fields, entry.crc, 4);
     appendLittleEndian(fields, entry.compressedBytes, 4);
     appendLittleEndian(fields, entry.bytes, 4);
-    const auto offset = static_cast<off_t>(entry.headerOffset + kHeaderFieldsOffset);
-    const ssize_t n = retryOnInterrupt([&] { return ::pwrite(fd_, fields.data(), fields.size(), offset); });
-    if (n != static_cast<ssize_t>(fields.size())) fail(n < 0 ? Error::fromErrno() : Error::fromNumber(EIO));
+    fail(writeAllAt(fd_, fields, static_cast<off_t>(entry.headerOffset + kHeaderFieldsOffset)));
 }
 
 void ZipWriter::flushOutput() {
     if (error_ || used_ == 0) return;
-    if (!writeAll(fd_, std::string_view(output_.data(), used_))) fail(Error::fromErrno());
+    fail(writeAll(fd_, std::string_view(output_.data(), used_)));
     used_ = 0;
 }
 
 void ZipWriter::fail(Error error) {
-    if (!error_) error_ = std::move(error);
+    if (!error_ && error) error_ = std::move(error);
 }
 
 }  // namespace kavri

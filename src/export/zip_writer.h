@@ -23,8 +23,9 @@ public:
     // keeps its entries below this.
     static constexpr std::uint64_t kMaxBytes = 0xFFFFFFFF;
 
-    // Writes to `fd`, an empty file at its start, which the writer does not own.
-    explicit ZipWriter(int fd);
+    // Writes to `fd`, an empty file at its start, which the writer does not own; an archive that
+    // would pass `maxBytes` (in an entry, or in all) fails with ExportError::ArchiveTooLarge.
+    explicit ZipWriter(int fd, std::uint64_t maxBytes = kMaxBytes);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -54,9 +55,11 @@ private:
     void put(std::string_view bytes);
     void putHeaderFields(const Entry& entry);
     void flushOutput();
+    // Keeps `error`, where it is one and the first.
     void fail(Error error);
 
     int fd_;
+    std::uint64_t maxBytes_;
     std::unique_ptr<z_stream_s, DeflateEnd> stream_;
     std::vector<Entry> entries_;
     bool inEntry_ = false;

@@ -102,7 +102,7 @@ Replacement PageWorker::Impl::replaceWorker(std::optional<std::error_code>* filt
     }
     replaced.endedStatus = fresh->endedStatus;
     if (fresh->pid <= 0) {
-        replaced.startFailure = Refusal::noWorker(fresh->startError);
+        replaced.startFailure = Refusal::noWorker(Error(fresh->startError));
         return replaced;
     }
     for (const UniqueFd* fd : {&fresh->requests, &fresh->replies}) {
@@ -225,7 +225,7 @@ void PageWorker::Impl::startCollector() {
 PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
     using Step = WorkerStartFailure::Step;
-    const auto systemError = [] { return std::error_code(errno, std::generic_category()); };
+    const auto systemError = [] { return Error::fromErrno(); };
     impl_->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!impl_->wake.isOpen()) {
         impl_->startFailure = {Step::StartSpawner, systemError()};
@@ -237,7 +237,7 @@ PageWorker::PageWorker(const std::string& readerProgram, PageWorkerLimits limits
         return;
     }
     if (const std::error_code error = impl_->spawner.start(reader.get(), limits)) {
-        impl_->startFailure = {Step::StartSpawner, error};
+        impl_->startFailure = {Step::StartSpawner, Error(error)};
         return;
     }
     // The first worker now, while nothing else runs: a reader that cannot run stops the program
@@ -269,7 +269,7 @@ PageWorker::~PageWorker() {
 
 const std::optional<WorkerStartFailure>& PageWorker::startFailure() const { return impl_->startFailure; }
 
-const std::optional<std::error_code>& PageWorker::filterRefused() const { return impl_->filterRefused; }
+Error PageWorker::filterRefused() const { return impl_->filterRefused ? Error(*impl_->filterRefused) : Error(); }
 
 void PageWorker::send(std::uint8_t kind, std::string page, std::size_t replyLimit) {
     Impl& d = *impl_;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "common/error.h"
 #include "page_worker/limits.h"
 #include "page_worker/refusal.h"
 #include "page_worker/start_failure.h"
@@ -64,8 +65,9 @@ public:
     // failed to; nothing when one can be.
     [[nodiscard]] const std::optional<WorkerStartFailure>& startFailure() const;
     // Where the kernel refused the first worker its system-call filter, the kernel's reason, as that
-    // worker said when it was ready. The other limits hold without it.
-    [[nodiscard]] const std::optional<std::error_code>& filterRefused() const;
+    // worker said when it was ready; no error where the filter is in place. The other limits hold
+    // without it.
+    [[nodiscard]] Error filterRefused() const;
 
     // Hands a page to the worker, which reads it while the caller goes on: its reply, of at most
     // `replyLimit` bytes, is collected meanwhile. One page at a time: receive() comes before the

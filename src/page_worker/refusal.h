@@ -5,7 +5,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
+
+#include "common/error.h"
 
 namespace kavri {
 
@@ -28,7 +29,7 @@ struct Refusal {
     std::size_t bytes = 0;
     int signal = 0;
     int exitStatus = 0;
-    std::error_code error{};
+    Error error{};
 
     static Refusal tooMuchTime(std::chrono::milliseconds allowed) {
         return {.code = Code::TooMuchTime, .time = allowed};
@@ -39,7 +40,7 @@ struct Refusal {
     static Refusal ended(int status) { return {.code = Code::Ended, .exitStatus = status}; }
     static Refusal badReply() { return {.code = Code::BadReply}; }
     static Refusal stalled(std::chrono::milliseconds backstop) { return {.code = Code::Stalled, .time = backstop}; }
-    static Refusal noWorker(std::error_code reason) { return {.code = Code::NoWorker, .error = reason}; }
+    static Refusal noWorker(Error reason) { return {.code = Code::NoWorker, .error = std::move(reason)}; }
     static Refusal noSpawner() { return {.code = Code::NoSpawner}; }
     static Refusal notReady() { return {.code = Code::NotReady}; }
     static Refusal pageTooLarge(std::size_t size) { return {.code = Code::PageTooLarge, .bytes = size}; }

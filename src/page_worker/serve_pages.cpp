@@ -21,7 +21,7 @@ namespace {
 
 bool writeFrame(ReplyType type, std::string_view payload) {
     const auto header = encodeFrameHeader(static_cast<std::uint8_t>(type), static_cast<std::uint32_t>(payload.size()));
-    return writeAll(1, {header.data(), header.size()}) && writeAll(1, payload);
+    return !writeAll(1, {header.data(), header.size()}) && !writeAll(1, payload);
 }
 
 // Argument `index` as a number, as the spawner gives it.

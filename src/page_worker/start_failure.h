@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <system_error>
+
+#include "common/error.h"
 
 namespace kavri {
 
@@ -15,7 +16,7 @@ struct WorkerStartFailure {
         ReaderNotReady,  // the reader ran, but did not say that it was ready
     };
     Step step;
-    std::error_code error;  // the system's reason, where there is one
+    Error error;  // the system's reason, where there is one
 
     bool operator==(const WorkerStartFailure&) const = default;
 };

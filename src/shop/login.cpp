@@ -7,12 +7,11 @@ namespace kavri {
 
 bool showsLoginForm(std::string_view page) { return page.find("j_username") != std::string_view::npos; }
 
-Error login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass) {
-    const std::string loginUrl = client.baseUrl() + kLoginPath;
-    lines("Versuche Login bei " + loginUrl + "...");
+std::string loginAddress(const Session& client) { return client.baseUrl() + kLoginPath; }
 
+Error login(Session& client, const std::string& user, const std::string& pass) {
     const std::string form = encodeForm({{"j_username", user}, {"j_password", pass}});
-    const Response answer = client.postForm(loginUrl, form, {{"User-Agent", kLoginUserAgent}});
+    const Response answer = client.postForm(loginAddress(client), form, {{"User-Agent", kLoginUserAgent}});
     if (!answer.answered()) return Error(ShopError::LoginNoAnswer, answer.error.words());
     if (showsLoginForm(answer.body)) return Error(ShopError::LoginRefused);
 

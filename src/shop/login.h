@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
 #include "common/error.h"
 #include "shop/session.h"
 
@@ -17,9 +16,12 @@ inline constexpr const char* kLoginUserAgent = "Mozilla/5.0 (Windows NT 10.0; Wi
 // has ended the session.
 [[nodiscard]] bool showsLoginForm(std::string_view page);
 
-// Logs in with the credentials as typed and checks the session; tells `lines` what it tries. No
-// error when the shop accepted the login and the session is usable; else why not, as a ShopError
+// The address that login() posts the credentials to.
+[[nodiscard]] std::string loginAddress(const Session& client);
+
+// Logs in at loginAddress() with the credentials as typed and checks the session. No error when
+// the shop accepted the login and the session is usable; else why not, as a ShopError
 // (LoginNoAnswer and CheckNoAnswer with the call's words, CheckStatus with the status as its words).
-[[nodiscard]] Error login(Session& client, const LineSink& lines, const std::string& user, const std::string& pass);
+[[nodiscard]] Error login(Session& client, const std::string& user, const std::string& pass);
 
 }  // namespace kavri

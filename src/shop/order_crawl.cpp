@@ -19,23 +19,10 @@ std::optional<PageSkip> skipOf(const WorkerReply& reply) {
     return std::nullopt;
 }
 
-// Where the session ended, for its line.
-std::string placeOf(const CrawlPage& page) {
-    if (page.listPage) return "Seite " + std::to_string(*page.listPage) + " der Bestellliste";
-    return "Auftrag " + shopText(page.orderNr);
-}
-
 }  // namespace
 
-OrderCrawl::OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, SkipSink skips,
-                       int64_t untilYear, bool openOnly)
-    : client_(client),
-      worker_(worker),
-      records_(std::move(records)),
-      lines_(std::move(lines)),
-      skips_(std::move(skips)),
-      untilYear_(untilYear),
-      openOnly_(openOnly) {}
+OrderCrawl::OrderCrawl(Session& client, PageWorker& worker, CrawlReport& report, CrawlOptions options)
+    : client_(client), worker_(worker), report_(report), options_(options) {}
 
 CrawlSummary OrderCrawl::fetchOrders() {
     for (int page = 0; page < kOrderListPages; ++page) {
@@ -47,20 +34,17 @@ CrawlSummary OrderCrawl::fetchOrders() {
         writeRecords(reading);
         if (summary_.sessionLost) return summary_;
         if (listPage->orders.olderSeen) {
-            lines_(startDateLabel(untilYear_) + " erreicht. Stoppe.");
+            report_.startReached(options_.untilYear);
             return summary_;
         }
-        if (page == kOrderListPages - 1 && !listPage->orders.inRange.empty()) {
-            lines_("Bestellliste nach " + std::to_string(kOrderListPages) +
-                   " Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise.");
-        }
+        if (page == kOrderListPages - 1 && !listPage->orders.inRange.empty()) report_.listCutOff(kOrderListPages);
     }
     return summary_;
 }
 
 std::unique_ptr<OrderCrawl::ListPage> OrderCrawl::readListPage(int page) {
     const std::string targetUrl = client_.baseUrl() + kOrderListPath + std::to_string(page);
-    lines_("fetching " + targetUrl);
+    report_.listPageAsked(page, targetUrl);
     Response response = client_.get(targetUrl);
     const CrawlPage listed{page, {}};
     if (!takesPage(response, listed)) return nullptr;
@@ -80,7 +64,7 @@ std::unique_ptr<OrderCrawl::ListPage> OrderCrawl::readListPage(int page) {
         skip(listed, PageSkip::errorPage(response.status));
         return nullptr;
     }
-    listPage->orders = parseOrderList(*rows, untilYear_);
+    listPage->orders = parseOrderList(*rows, options_.untilYear);
     return listPage;
 }
 
@@ -94,7 +78,7 @@ void OrderCrawl::readOrder(const ListedOrder& order, std::optional<Reading>& rea
     if (reading && reading->limit > kOverlappedRows) writeRecords(reading);
     Response response = fetchOrderDetails(order);
     writeRecords(reading);
-    lines_("Order Nummer: " + shopText(order.nr));
+    report_.orderAsked(order);
     reading = startReading(order, std::move(response));
 }
 
@@ -124,8 +108,11 @@ void OrderCrawl::writeRecords(std::optional<Reading>& reading) {
         skip(page, PageSkip::badRows());
     } else if (rows->size() == 0 && isErrorStatus(current.status)) {
         skip(page, PageSkip::errorPage(current.status));
-    } else if (!orderRecords(*rows, current.order, openOnly_, current.limit, records_)) {
+    } else if (!orderRecords(*rows, current.order, options_.openOnly, current.limit,
+                             [this](const Record& record) { report_.record(record); })) {
         skip(page, PageSkip::tooManyRecords(current.limit));
+    } else {
+        report_.orderRead(current.order);
     }
 }
 
@@ -136,8 +123,7 @@ bool OrderCrawl::takesPage(const Response& response, const CrawlPage& page) {
     if (response.error) return skip(page, std::nullopt);
     if (showsLoginForm(response.body)) {
         summary_.sessionLost = true;
-        lines_("Sitzung beendet: Der Shop zeigt für " + placeOf(page) +
-               " wieder das Login-Formular; der Export fragt nichts mehr ab.");
+        report_.sessionEnded(page);
         return skip(page, std::nullopt);
     }
     return true;
@@ -145,7 +131,7 @@ bool OrderCrawl::takesPage(const Response& response, const CrawlPage& page) {
 
 bool OrderCrawl::skip(const CrawlPage& page, const std::optional<PageSkip>& reason) {
     ++(page.listPage ? summary_.skippedListPages : summary_.skippedOrders);
-    if (reason) skips_(page, *reason);
+    report_.pageSkipped(page, reason);
     return false;
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "common/console.h"
 #include "page_worker/page_worker.h"
+#include "shop/crawl_report.h"
 #include "shop/order_list.h"
 #include "shop/order_records.h"
 #include "shop/page_skip.h"
@@ -26,6 +26,13 @@ struct CrawlSummary {
     [[nodiscard]] bool complete() const { return skippedListPages == 0 && skippedOrders == 0 && !sessionLost; }
 };
 
+// What a crawl is asked to export: orders from 1 January of `untilYear` on; with `openOnly` (the
+// mode "offen"), only the articles that are not fully delivered.
+struct CrawlOptions {
+    int64_t untilYear = 0;
+    bool openOnly = false;
+};
+
 class OrderCrawl {
 public:
     // The most rows that a detail page may give for the worker to read it while the next one is
@@ -34,21 +41,20 @@ public:
     // body at once.
     static constexpr std::size_t kOverlappedRows = std::size_t{1} << 20;
 
-    // `openOnly`: the mode "offen", which leaves out the fully delivered articles. Progress goes to
-    // `lines`, the records to `records`, and the pages left out with a reason to `skips`.
-    OrderCrawl(Session& client, PageWorker& worker, RecordSink records, LineSink lines, SkipSink skips,
-               int64_t untilYear, bool openOnly);
+    // The crawl asks the shop through `client`, has its pages read by `worker` and tells `report`
+    // what happens, the records among it.
+    OrderCrawl(Session& client, PageWorker& worker, CrawlReport& report, CrawlOptions options);
 
     // Walks list pages 0 to 19 and exports every order in range, until a page shows an older order.
-    // The worker reads one order's detail page while the next one's is being fetched; lines,
-    // requests and records keep the order of the orders. A page that cannot be fetched is skipped
-    // in silence; one larger than the session takes, one that the worker refuses, and one that the
-    // shop answers with an error status and that gives no rows are named; all are counted. An error
-    // status on a page that does give rows is read as any other. When the last page still lists
-    // orders in range and none older, a line says that the list was cut off. A page that comes back
-    // as the shop's login form means the shop has ended the session: one line says so, that page
-    // and the orders of its list page not yet asked for count as skipped, and the crawl ends
-    // without another request.
+    // The worker reads one order's detail page while the next one's is being fetched; what the
+    // report is told, the requests and the records keep the order of the orders. A page that
+    // cannot be fetched is left out without a reason; one larger than the session takes, one that
+    // the worker refuses, and one that the shop answers with an error status and that gives no
+    // rows are left out with theirs; all are counted. An error status on a page that does give
+    // rows is read as any other. When the last page still lists orders in range and none older,
+    // the list was cut off. A page that comes back as the shop's login form means the shop has
+    // ended the session: that page and the orders of its list page not yet asked for count as
+    // skipped, and the crawl ends without another request.
     CrawlSummary fetchOrders();
 
 private:
@@ -77,19 +83,16 @@ private:
     // Writes the records of the order whose page the worker reads, or names why it was refused.
     void writeRecords(std::optional<Reading>& reading);
     // Sorts the shop's answer for `page`: true for a page to read; otherwise the page is skipped,
-    // named where it was too large, and the end of the session said where the shop showed its
-    // login form.
+    // with its reason where it was too large, and the end of the session reported where the shop
+    // showed its login form.
     bool takesPage(const Response& response, const CrawlPage& page);
-    // Counts the page as skipped, and names why where there is a reason; gives false.
+    // Counts the page as skipped and reports it, with its reason where there is one; gives false.
     bool skip(const CrawlPage& page, const std::optional<PageSkip>& reason);
 
     Session& client_;
     PageWorker& worker_;
-    RecordSink records_;
-    LineSink lines_;
-    SkipSink skips_;
-    int64_t untilYear_;
-    bool openOnly_;
+    CrawlReport& report_;
+    CrawlOptions options_;
     CrawlSummary summary_;
 };
 

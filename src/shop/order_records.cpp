@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_records.h"
 
+#include "export/csv_writer.h"
 #include "shop/record_rules.h"
 
 namespace kavri {
@@ -13,8 +14,8 @@ void forEachRecord(const EncodedRows<ArticleRow>& rows, const ListedOrder& order
         if (openOnly && quantityValue(row.delivered) >= quantityValue(row.ordered)) return;
         const std::string_view preis = extractNumber(row.price);
         const std::string gesamtwert = calculateTotal(row.ordered, preis);
-        each(CsvFields{order.nr, order.date, row.articleNr, row.description, row.colour, row.size, row.ordered,
-                       row.open, row.delivered, row.invoiced, row.cancelled, preis, gesamtwert});
+        each(Record{order.nr, order.date, row.articleNr, row.description, row.colour, row.size, row.ordered, row.open,
+                    row.delivered, row.invoiced, row.cancelled, preis, gesamtwert});
     });
 }
 
@@ -27,7 +28,7 @@ bool orderRecords(const EncodedRows<ArticleRow>& rows, const ListedOrder& order,
     // the writers have taken they cannot give back: each record is built once for the count and
     // once for the writers.
     std::size_t bytes = 0;
-    forEachRecord(rows, order, openOnly, [&](const CsvFields& record) {
+    forEachRecord(rows, order, openOnly, [&](const Record& record) {
         if (bytes <= limit) bytes += csvRecordSize(record);
     });
     if (bytes > limit) return false;

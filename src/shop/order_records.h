@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "export/csv_writer.h"
+#include "export/record.h"
 #include "rows/page_rows.h"
 #include "shop/order_list.h"
 
@@ -13,7 +13,7 @@ namespace kavri {
 
 // Where the crawl's records go, one at a time; their fields lie in the page's rows, and live only
 // for the call.
-using RecordSink = std::function<void(const CsvFields&)>;
+using RecordSink = std::function<void(const Record&)>;
 
 // Hands each record of an order, built from the article rows of its detail page, to `each` in
 // order; with `openOnly` (the mode "offen"), not the fully delivered ones. Together the records

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -41,8 +40,5 @@ struct CrawlPage {
     std::optional<int> listPage;
     std::string_view orderNr;
 };
-
-// Where the crawl names the pages it leaves out, with why.
-using SkipSink = std::function<void(const CrawlPage& page, const PageSkip& reason)>;
 
 }  // namespace kavri

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "common/ascii.h"
-#include "common/console.h"
 #include "shop/shop_error.h"
 
 namespace kavri {
@@ -43,18 +42,19 @@ Hop nextHop(long status, Method method, const std::string& url, const std::strin
     const std::optional<std::string> scheme = parsed ? part(next.get(), CURLUPART_SCHEME) : std::nullopt;
     const std::optional<std::string> target = parsed ? part(next.get(), CURLUPART_URL) : std::nullopt;
     if (!scheme || !target) {
-        hop.error = Error(ShopError::BadRedirect, "failed to parse Location header \"" + shopText(location) + "\"");
+        hop.error =
+            Error(ShopError::BadRedirect, "failed to parse Location header \"" + namedShopText(location) + "\"");
         return hop;
     }
     if (*scheme != "http" && *scheme != "https") {
         hop.error =
-            Error(ShopError::BadRedirect, "unsupported protocol scheme \"" + shopText(*scheme) + "\" in redirect");
+            Error(ShopError::BadRedirect, "unsupported protocol scheme \"" + namedShopText(*scheme) + "\" in redirect");
         return hop;
     }
     // The session's cookies, and a body that may carry the password, never go out in the clear.
     if (startsWithIgnoringAsciiCase(url, "https:") && *scheme == "http") {
-        hop.error =
-            Error(ShopError::BadRedirect, "refusing to leave https for the plain http address " + shopText(*target));
+        hop.error = Error(ShopError::BadRedirect,
+                          "refusing to leave https for the plain http address " + namedShopText(*target));
         return hop;
     }
     const bool sameMethod = status == 307 || status == 308;

@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "common/ascii.h"
-#include "common/console.h"
 #include "common/files.h"
 #include "common/version.h"
 #include "shop/redirect.h"
@@ -305,7 +304,7 @@ Response Session::Impl::call(Method method, std::string url, const std::string& 
     const auto deadline = SteadyClock::now() + options.timeLimit;
     const std::string verb = method == Method::Post ? "Post" : "Get";
     Headers hopHeaders = headers;
-    const auto words = [&](const std::string& cause) { return verb + " \"" + shopText(url) + "\": " + cause; };
+    const auto words = [&](const std::string& cause) { return verb + " \"" + namedShopText(url) + "\": " + cause; };
     const auto failure = [&](const std::string& cause) {
         Response response;
         response.error = Error(ShopError::NoAnswer, words(cause));

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/console.h"
+
 namespace kavri {
 
 namespace {
@@ -28,6 +30,12 @@ public:
 };
 
 }  // namespace
+
+std::string namedShopText(std::string_view text) {
+    const std::size_t shown = shownLength(text);
+    if (shown == text.size()) return std::string(text);
+    return std::string(text.substr(0, shown)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
 
 const std::error_category& shopCategory() {
     static const ShopCategory category;

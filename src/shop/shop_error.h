@@ -5,6 +5,8 @@
 // the run.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kavri {
@@ -20,6 +22,10 @@ enum class ShopError {
     CheckStatus,          // the session check was answered with another status than 200 (the words)
     CheckShowsLoginForm,  // the session check still showed the login form
 };
+
+// A text of the shop (an address, a header) as the shop's own words name it: whole up to
+// kShopTextShown bytes, else cut there and marked "… (N bytes)", in the English of those words.
+[[nodiscard]] std::string namedShopText(std::string_view text);
 
 [[nodiscard]] const std::error_category& shopCategory();
 [[nodiscard]] std::error_code make_error_code(ShopError error);

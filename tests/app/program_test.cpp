@@ -19,31 +19,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+#include "support/proc_reading.h"
+#include "support/started_program.h"
 #include "support/temp_dir.h"
 
 namespace kavri {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using test::StartedProgram;
 
-// One line of /proc/<pid>/status, after its name; empty when there is none.
-std::string statusField(pid_t pid, const std::string& name) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
-    }
-    return {};
-}
+using SteadyClock = std::chrono::steady_clock;
 
 // Whether the process has taken `signal` into its own hands yet: caught by a handler, or held back
 // for a signalfd (the mask of its main thread).
 bool handles(pid_t pid, int signal) {
-    for (const char* field : {"SigCgt", "SigBlk"}) {
-        const std::string mask = statusField(pid, field);
-        if (!mask.empty() && ((std::stoull(mask, nullptr, 16) >> (signal - 1)) & 1u)) return true;
-    }
-    return false;
+    return test::inSignalMask(pid, "SigCgt", signal) || test::inSignalMask(pid, "SigBlk", signal);
 }
 
 // The program's own process among `group` (the page worker's spawner has a process group of its
@@ -59,83 +50,8 @@ pid_t programIn(pid_t group) {
     return -1;
 }
 
-// A process started with its output, and its input, on pipes.
-class Started {
-public:
-    // Runs `path` with HOME set to `home` and `platform` as Qt platform ("" for none and no display
-    // at all), in a process group of its own, in the folder `startIn` (the home folder if empty).
-    Started(const char* path, const std::filesystem::path& home, const char* platform,
-            const std::filesystem::path& startIn = {}) {
-        int toParent[2];
-        int fromParent[2];
-        if (pipe(toParent) != 0 || pipe(fromParent) != 0) throw std::runtime_error("pipe failed");
-        pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            dup2(toParent[1], STDOUT_FILENO);
-            dup2(fromParent[0], STDIN_FILENO);
-            close(toParent[0]);
-            close(fromParent[1]);
-            if (chdir((startIn.empty() ? home : startIn).c_str()) != 0) _exit(127);
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            if (*platform != '\0') {
-                setenv("QT_QPA_PLATFORM", platform, 1);
-            } else {
-                unsetenv("QT_QPA_PLATFORM");
-            }
-            execl(path, path, nullptr);
-            _exit(127);
-        }
-        setpgid(pid, pid);
-        close(toParent[1]);
-        close(fromParent[0]);
-        output_ = toParent[0];
-        input_ = fromParent[1];
-    }
-    ~Started() {
-        close(output_);
-        close(input_);
-        if (status < 0) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    // Reads until `text` has come, the output ends, or a minute has passed.
-    void readUntil(const std::string& text = std::string(1, '\0')) {
-        const auto deadline = SteadyClock::now() + std::chrono::minutes(1);
-        char buffer[256];
-        while (output.find(text) == std::string::npos && SteadyClock::now() < deadline) {
-            pollfd readable{output_, POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0) continue;
-            const ssize_t n = read(output_, buffer, sizeof buffer);
-            if (n <= 0) return;
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    void type(const std::string& text) const {
-        if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE();
-    }
-    [[nodiscard]] bool running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
-    // Reads the rest and waits for the end.
-    void finish() {
-        readUntil();
-        waitpid(pid, &status, 0);
-    }
-
-    pid_t pid = -1;
-    std::string output;
-    int status = -1;
-
-private:
-    int output_ = -1;
-    int input_ = -1;
-};
-
 // Waits until the program in `started` is at its window and handles `signal`; gives its pid.
-pid_t programWithWindow(const Started& started, int signal) {
+pid_t programWithWindow(const StartedProgram& started, int signal) {
     const auto deadline = SteadyClock::now() + std::chrono::minutes(1);
     pid_t program = -1;
     while (SteadyClock::now() < deadline && ((program = programIn(started.pid)) <= 0 || !handles(program, signal))) {
@@ -147,23 +63,16 @@ pid_t programWithWindow(const Started& started, int signal) {
 // Whether every thread of the process holds `signal` back, so that none but the program's own
 // signal watch can take it.
 bool everyThreadHoldsBack(pid_t pid, int signal) {
-    bool all = true;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        const pid_t thread = std::atoi(task.path().filename().c_str());
-        std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigBlk:", 0) == 0)
-                all = all && ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u);
-        }
+    for (const pid_t thread : test::threadsOf(pid)) {
+        if (!test::inSignalMask(pid, "SigBlk", signal, thread)) return false;
     }
-    return all;
+    return true;
 }
 
 TEST(Program, ASignalWhileTheWindowIsOpenEndsItSilently) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         test::TempDir dir;
-        Started program(KAVRI_PROGRAM, dir.path(), "offscreen");
+        StartedProgram program(KAVRI_PROGRAM, dir.path(), "offscreen");
         ASSERT_EQ(programWithWindow(program, signal), program.pid);
         for (const int held : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) {
             EXPECT_TRUE(everyThreadHoldsBack(program.pid, held)) << held << " reaches a thread of Qt or GLib";
@@ -181,10 +90,7 @@ TEST(Program, ASignalWhileTheWindowIsOpenEndsItSilently) {
 // may trace a plain process of its own, but not the program, which will hold the password.
 TEST(Program, NoOtherProcessOfTheUserCanTraceIt) {
     test::TempDir dir;
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t tracer = fork();
-    if (tracer == 0) {
+    test::ChildProcess tracer([&] {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct none[2] = {};
         if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || syscall(SYS_capset, &header, none) != 0) _exit(2);
@@ -198,27 +104,24 @@ TEST(Program, NoOtherProcessOfTheUserCanTraceIt) {
         kill(plain, SIGKILL);
         waitpid(plain, nullptr, 0);
         {
-            Started program(KAVRI_PROGRAM, dir.path(), "offscreen");
+            StartedProgram program(KAVRI_PROGRAM, dir.path(), "offscreen");
             if (programWithWindow(program, SIGTERM) == program.pid) {
                 attached[1] = ptrace(PTRACE_ATTACH, program.pid, nullptr, nullptr) == 0 ? 0 : errno;
             }
         }
-        _exit(write(report[1], attached, sizeof attached) == sizeof attached ? 0 : 3);
-    }
-    close(report[1]);
+        std::printf("%d %d", attached[0], attached[1]);
+    });
+    const int status = tracer.finish();
     int attached[2] = {-1, -1};
-    const ssize_t got = read(report[0], attached, sizeof attached);
-    close(report[0]);
-    int status = 0;
-    waitpid(tracer, &status, 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof attached)) << status;
+    ASSERT_TRUE(test::endedWell(status)) << status;
+    ASSERT_EQ(std::sscanf(tracer.output.c_str(), "%d %d", &attached[0], &attached[1]), 2) << tracer.output;
     if (attached[0] != 0) GTEST_SKIP() << "this machine lets no process trace another: " << std::strerror(attached[0]);
     EXPECT_EQ(attached[1], EPERM);
 }
 
 TEST(Program, WithoutADisplayItSaysSoAndFails) {
     test::TempDir dir;
-    Started program(KAVRI_PROGRAM, dir.path(), "");
+    StartedProgram program(KAVRI_PROGRAM, dir.path(), "");
     program.finish();
     EXPECT_TRUE(WIFEXITED(program.status));
     EXPECT_EQ(WEXITSTATUS(program.status), 1);
@@ -237,7 +140,7 @@ TEST(Program, AReaderThatCannotRunStopsItBeforeTheWindow) {
     std::filesystem::permissions(reader, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
     test::TempDir home;
-    Started started(program.c_str(), home.path(), "offscreen");
+    StartedProgram started(program.c_str(), home.path(), "offscreen");
     started.finish();
     EXPECT_TRUE(WIFEXITED(started.status) && WEXITSTATUS(started.status) == 1) << started.status;
     EXPECT_EQ(started.output, "Das Leseprogramm für die Seiten des Shops lässt sich nicht starten (" + reader.string() +
@@ -248,7 +151,7 @@ TEST(Program, AReaderThatCannotRunStopsItBeforeTheWindow) {
 
 TEST(Launcher, KeepsTheLastLinesUntilEnterAndPassesTheStatusOn) {
     test::TempDir home;
-    Started launcher(KAVRI_LAUNCHER, home.path(), "", "/");
+    StartedProgram launcher(KAVRI_LAUNCHER, home.path(), "", "/");
     const std::string prompt = "Enter schließt dieses Fenster.";
     launcher.readUntil(prompt);
     // A program that failed (or was stopped) wrote no file: its own line is the last word.
@@ -267,7 +170,7 @@ TEST(Launcher, NamesTheTableOnlyWhereTheRunPlacedOne) {
         test::TempDir home;
         test::writeFile(home.path() / "kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
         setenv("KAVRI_STAND_IN", placed ? "table" : "refused", 1);
-        Started launcher(KAVRI_LAUNCHER_WITH_STAND_IN, home.path(), "", "/");
+        StartedProgram launcher(KAVRI_LAUNCHER_WITH_STAND_IN, home.path(), "", "/");
         launcher.readUntil(prompt);
         launcher.type("\n");
         launcher.finish();
@@ -283,7 +186,7 @@ TEST(Launcher, NamesTheTableOnlyWhereTheRunPlacedOne) {
 
 TEST(Launcher, RunsTheProgramInTheHomeFolderAndClosesAtOnceWithoutAConfirm) {
     test::TempDir home;
-    Started launcher(KAVRI_LAUNCHER, home.path(), "offscreen", "/");
+    StartedProgram launcher(KAVRI_LAUNCHER, home.path(), "offscreen", "/");
     const pid_t program = programWithWindow(launcher, SIGTERM);
     ASSERT_GT(program, 0);
     // The launcher's folder, which the program inherits: the program's own is its secret.

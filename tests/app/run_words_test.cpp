@@ -5,12 +5,67 @@
 // the crawl, the login and the run.
 #include "app/run_words.h"
 
+#include "app/crawl_words.h"
+#include "app/start_words.h"
+#include "common/console.h"
+#include "common/fd_io.h"
+#include "export/export_error.h"
+
 #include <gtest/gtest.h>
 
 namespace kavri {
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(RunWords, CutAShopTextThatNoRealOneIsAsLong) {
+    const std::string longest(kShopTextShown, '7');
+    EXPECT_EQ(shopText(longest), longest);
+    EXPECT_EQ(shopText(longest + "8"), longest + "\xE2\x80\xA6 (gek\xC3\xBCrzt, 201 Bytes)");
+    const std::string umlauts = std::string(kShopTextShown - 1, 'a') + "\xC3\xBC" + std::string(1 << 20, 'b');
+    EXPECT_EQ(shopText(umlauts), std::string(kShopTextShown - 1, 'a') + "\xE2\x80\xA6 (gek\xC3\xBCrzt, 1048777 Bytes)");
+}
+
+TEST(RunWords, SayWhyTheLoginFailed) {
+    const std::pair<Error, std::string> cases[] = {
+        {Error(ShopError::LoginRefused), "Login fehlgeschlagen: falsche Anmeldedaten"},
+        {Error(ShopError::LoginNoAnswer, "Post \"https://shop/j_spring_security_check\": Could not resolve host"),
+         "Login Fehler: Post \"https://shop/j_spring_security_check\": Could not resolve host"},
+        {Error(ShopError::CheckNoAnswer, "Get \"https://shop/ItemListStart.action\": timed out"),
+         "Fehler beim Testaufruf: Get \"https://shop/ItemListStart.action\": timed out"},
+        {Error(ShopError::CheckStatus, "503"), "Fehler: Seite konnte nicht geladen werden (Status 503)"},
+        {Error(ShopError::CheckShowsLoginForm), "Login fehlgeschlagen: weiterhin Login-Formular sichtbar"},
+    };
+    for (const auto& [error, line] : cases) EXPECT_EQ(loginFailureLine(error), line);
+    EXPECT_EQ(loginLine("https://shop/j_spring_security_check"),
+              "Versuche Login bei https://shop/j_spring_security_check...");
+}
+
+TEST(RunWords, NameTheCrawlsPagesOneWayAndItsEnd) {
+    const CrawlPage listPage{3, {}};
+    const CrawlPage order{std::nullopt, "A-1"};
+    const std::pair<std::string, std::string> cases[] = {
+        {listPageLine("https://shop/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=3"),
+         "fetching https://shop/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=3"},
+        {orderLine("A-1"), "Order Nummer: A-1"},
+        {orderLine(std::string(300, '7')), "Order Nummer: " + shopText(std::string(300, '7'))},
+        {skipLine(listPage, PageSkip::errorPage(503)),
+         "Seite 3 der Bestellliste übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)"},
+        {skipLine(order, PageSkip::tooLarge(65536)), "Auftrag A-1 übersprungen: Seite zu groß (mehr als 65536 Bytes)"},
+        {sessionEndedLine(listPage),
+         "Sitzung beendet: Der Shop zeigt für Seite 3 der Bestellliste wieder das Login-Formular; der Export fragt "
+         "nichts mehr ab."},
+        {sessionEndedLine(order),
+         "Sitzung beendet: Der Shop zeigt für Auftrag A-1 wieder das Login-Formular; der Export fragt nichts mehr ab."},
+        {startReachedLine(2025), "01.01.2025 erreicht. Stoppe."},
+        {listCutOffLine(20),
+         "Bestellliste nach 20 Seiten abgeschnitten: ältere Bestellungen im Zeitraum fehlen möglicherweise."},
+        {filterRefusedLine(Error::fromNumber(EINVAL)),
+         "Hinweis: Der Kernel lehnt den Systemaufruf-Filter für das Lesen der Seiten ab (Invalid argument); die "
+         "übrigen Grenzen gelten."},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(line, expected);
+}
 
 TEST(RunWords, SayWhyTheWorkerRefusedAPage) {
     const std::pair<Refusal, std::string> cases[] = {
@@ -21,7 +76,7 @@ TEST(RunWords, SayWhyTheWorkerRefusedAPage) {
         {Refusal::ended(4), "Seite nicht lesbar: Leseprozess beendet (Status 4)"},
         {Refusal::badReply(), "Seite nicht lesbar: ungültige Antwort des Leseprozesses"},
         {Refusal::stalled(60000ms), "Leseprozess kommt nicht voran (60,0 s ohne Rechenzeit und ohne Antwort)"},
-        {Refusal::noWorker(std::make_error_code(std::errc::resource_unavailable_try_again)),
+        {Refusal::noWorker(Error::fromNumber(EAGAIN)),
          "Seite nicht gelesen: Leseprozess lässt sich nicht starten (Resource temporarily unavailable)"},
         {Refusal::noSpawner(), "Seite nicht gelesen: kein Leseprozess"},
         {Refusal::notReady(), "Seite nicht gelesen: Leseprozess meldet sich nicht"},
@@ -34,12 +89,10 @@ TEST(RunWords, SayInGermanWhyTheReaderCannotStart) {
     using Step = WorkerStartFailure::Step;
     const std::string reader = "/usr/libexec/kavri-orders/kavri-page-reader";
     const std::pair<WorkerStartFailure, std::string> cases[] = {
-        {{Step::OpenReader, std::make_error_code(std::errc::no_such_file_or_directory)},
-         reader + " lässt sich nicht öffnen: No such file or directory"},
-        {{Step::StartSpawner, std::make_error_code(std::errc::resource_unavailable_try_again)},
+        {{Step::OpenReader, Error::fromNumber(ENOENT)}, reader + " lässt sich nicht öffnen: No such file or directory"},
+        {{Step::StartSpawner, Error::fromNumber(EAGAIN)},
          "der Prozess, der es startet, lässt sich nicht anlegen: Resource temporarily unavailable"},
-        {{Step::StartReader, std::make_error_code(std::errc::permission_denied)},
-         reader + " lässt sich nicht ausführen: Permission denied"},
+        {{Step::StartReader, Error::fromNumber(EACCES)}, reader + " lässt sich nicht ausführen: Permission denied"},
         {{Step::StartReader, {}}, reader + " lässt sich nicht ausführen: der Prozess, der es startet, fehlt"},
         {{Step::ReaderNotReady, {}}, reader + " meldet sich nicht bereit"},
     };
@@ -123,15 +176,14 @@ TEST(RunWords, NameTheFilesThatStayAndThePairsThatAreSplit) {
                       " ist älter als " + names.day.csv + " daneben."}));
 }
 
-TEST(RunWords, AStoppedRunNamesWhatItRemoves) {
-    const DayNames names("kavri-orders-2026-12-31-alle.csv");
-    EXPECT_EQ(stoppedLine(names, false, false), "Export abgebrochen.");
-    EXPECT_EQ(stoppedLine(names, true, false),
-              "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + names.day.csv +
-                  " bleibt unverändert.");
-    EXPECT_EQ(stoppedLine(names, true, true),
-              "Export abgebrochen: Die angefangene CSV-Datei und ihre Tabelle wurden gelöscht; bisherige Dateien " +
-                  names.day.csv + " und " + names.day.table + " bleiben unverändert.");
+TEST(RunWords, SayWhyTheExportFailedWhereNoSystemCallDid) {
+    const std::pair<Error, std::string> cases[] = {
+        {Error(ExportError::CompressionFailed), "der Text der Tabelle ließ sich nicht komprimieren"},
+        {Error(ExportError::ArchiveTooLarge), "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)"},
+        {Error(IoError::WroteNothing), "das Schreiben kommt nicht voran"},
+        {Error::fromNumber(ENOSPC, "open x.csv"), "open x.csv: No space left on device"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(reasonText(error), text);
 }
 
 }  // namespace

@@ -35,13 +35,13 @@ TEST(TerminalSafe, ShowsWhatATerminalWouldObeyAsEscapes) {
     for (const Case& c : cases) EXPECT_EQ(terminalSafe(c.line), c.shown) << c.name;
 }
 
-TEST(ShopText, KeepsAnyRealOrderNumberAndCutsAPageAtACharacter) {
+TEST(ShownLength, KeepsAnyRealOrderNumberAndCutsAPageAtACharacter) {
     const std::string longest(kShopTextShown, '7');
-    EXPECT_EQ(shopText(longest), longest);
-    EXPECT_EQ(shopText(longest + "8"), longest + "\xE2\x80\xA6 (gek\xC3\xBCrzt, 201 Bytes)");
+    EXPECT_EQ(shownLength(longest), kShopTextShown);
+    EXPECT_EQ(shownLength(longest + "8"), kShopTextShown);
     // A two-byte character that would be split at the cut is left out whole.
     const std::string umlauts = std::string(kShopTextShown - 1, 'a') + "\xC3\xBC" + std::string(1 << 20, 'b');
-    EXPECT_EQ(shopText(umlauts), std::string(kShopTextShown - 1, 'a') + "\xE2\x80\xA6 (gek\xC3\xBCrzt, 1048777 Bytes)");
+    EXPECT_EQ(shownLength(umlauts), kShopTextShown - 1);
 }
 
 }  // namespace

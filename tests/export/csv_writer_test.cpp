@@ -12,6 +12,7 @@
 
 #include "common/unique_fd.h"
 #include "support/csv_record.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace kavri {
@@ -67,7 +68,7 @@ TEST(CsvWriter, WritesRecordsWithSemicolonsAndLineFeeds) {
     {
         const UniqueFd file = openForWriting(path);
         CsvWriter writer(file.get());
-        writer.write(kCsvHeader);
+        writer.write(kRecordHeader);
         test::write(writer, record("a;b", ""));
         writer.flush();
     }
@@ -101,30 +102,6 @@ TEST(CsvWriter, WithoutAFileTakesEverythingAndNeverFails) {
     EXPECT_FALSE(writer.error());
 }
 
-// Limits the size of files this process writes, so that a write fails part-way as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        set(bytes);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    void lift() { setrlimit(RLIMIT_FSIZE, &previous_); }
-
-private:
-    void set(rlim_t bytes) {
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
     test::TempDir dir;
     const auto path = dir.path() / "out.csv";
@@ -133,7 +110,7 @@ TEST(CsvWriter, AfterAWriteErrorNothingMoreReachesTheFile) {
 
     std::string expected;
     {
-        FileSizeLimit limit(10000);
+        test::FileSizeLimit limit(10000);
         for (int i = 0; i < 30; ++i) {
             const test::CsvRecord r = record("row " + std::to_string(i), std::string(500, 'y'));
             test::write(writer, r);

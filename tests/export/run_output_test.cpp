@@ -54,7 +54,7 @@ protected:
                                 ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible) {
         RunOutput output(csv, kSheet, {}, creation);
         EXPECT_TRUE(output) << output.creationError();
-        output.write(kCsvHeader);
+        output.write(kRecordHeader);
         for (const test::CsvRecord& record : records) output.write(test::fieldsOf(record));
         output.close();
         output.waitForTurn();
@@ -221,7 +221,7 @@ TEST_F(RunOutputTest, MakingThePairWritesNothingYet) {
     // The making is all that a signal waits for: the table's first bytes come after.
     RunOutput output(csv, kSheet);
     ASSERT_TRUE(output);
-    output.write(kCsvHeader);
+    output.write(kRecordHeader);
     for (const std::string& hidden : output.hiddenFiles()) EXPECT_EQ(hidden, "") << "unnamed files where possible";
     struct stat info {};
     for (int fd = 3; fd < 64; ++fd) {

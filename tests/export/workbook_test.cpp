@@ -26,7 +26,7 @@ protected:
     Error writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {}) {
         const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         Workbook workbook(fd.get(), "Alle bestellte Artikel", limits);
-        workbook.write(kCsvHeader);
+        workbook.write(kRecordHeader);
         for (const test::CsvRecord& record : records) workbook.write(test::fieldsOf(record));
         const Error error = workbook.close();
         cutCells = workbook.cutCells();
@@ -133,7 +133,7 @@ TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
     const UniqueFd readOnly(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     for (const auto& [fd, error] : {std::pair{noRoom.get(), ENOSPC}, std::pair{readOnly.get(), EBADF}}) {
         Workbook workbook(fd, "Alle bestellte Artikel");
-        workbook.write(kCsvHeader);
+        workbook.write(kRecordHeader);
         for (int i = 0; i < 3000; ++i)
             workbook.write(test::fieldsOf(record("A-1", "12.03.25", "Rad", "1", "2,50", "")));
         EXPECT_EQ(workbook.close(), Error::fromNumber(error));
@@ -157,7 +157,7 @@ TEST_F(WorkbookTest, IsTheTableThatTheWriterHeldAgainstExcelWrites) {
     };
     ASSERT_EQ(writeWorkbook(records), Error());
     const std::string oracle = (dir.path() / "oracle.xlsx").string();
-    std::vector<test::CsvRecord> withHeader = {test::ownedRecord(kCsvHeader)};
+    std::vector<test::CsvRecord> withHeader = {test::ownedRecord(kRecordHeader)};
     withHeader.insert(withHeader.end(), records.begin(), records.end());
     ASSERT_TRUE(test::writeOracleWorkbook(oracle, "Alle bestellte Artikel", withHeader));
 

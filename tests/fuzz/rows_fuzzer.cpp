@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const bool openOnly : {false, true}) {
             std::size_t written = 0;
             const bool within = kavri::orderRecords(*rows, {"4711", "02.01.26"}, openOnly, payload.size(),
-                                                    [&](const kavri::CsvFields& record) {
+                                                    [&](const kavri::Record& record) {
                                                         if (record[0] != "4711") std::abort();
                                                         written += kavri::csvRecordSize(record);
                                                     });

@@ -18,6 +18,8 @@
 #include "page_worker/failure.h"
 #include "page_worker/worker_exit.h"
 #include "pages/page_reading.h"
+#include "support/child_process.h"
+#include "support/proc_reading.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"
 #include "testshop/shop_pages.h"
@@ -25,6 +27,11 @@
 namespace kavri {
 namespace {
 
+using test::childrenOf;
+using test::openDescriptors;
+using test::processLimit;
+using test::procFile;
+using test::stateAndUserTicks;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Code = Refusal::Code;
@@ -44,69 +51,12 @@ const std::string kListPage =
     "<table id=\"order_tracking_info\"><tr><th>Nr</th></tr><tr><td> A-1 </td><td>05.01.25</td><td>x</td></tr>"
     "<tr><td>A-2</td></tr></table>";
 
-struct Process {
-    pid_t pid;
-    pid_t parent;
-    char state;
-};
-
-std::vector<Process> processes() {
-    std::vector<Process> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // pid (name) state ppid ...; the name may hold spaces and parentheses.
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos || close + 4 >= line.size()) continue;
-        Process process{std::atoi(line.c_str()), 0, line[close + 2]};
-        process.parent = std::atoi(line.c_str() + close + 4);
-        found.push_back(process);
-    }
-    return found;
-}
-
-std::vector<Process> childrenOf(pid_t parent) {
-    std::vector<Process> children;
-    for (const Process& process : processes()) {
-        if (process.parent == parent) children.push_back(process);
-    }
-    return children;
-}
-
-std::size_t openDescriptors() {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
-}
-
 // The worker's process: the only child of the only child of this process.
 pid_t workerPid() {
     const auto spawners = childrenOf(getpid());
     if (spawners.size() != 1) return -1;
     const auto workers = childrenOf(spawners[0].pid);
     return workers.size() == 1 ? workers[0].pid : -1;
-}
-
-std::string procFile(pid_t pid, const char* name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// The process's state letter and the CPU time it has used in user mode, in clock ticks.
-std::pair<char, long> stateAndUserTicks(pid_t pid) {
-    const std::string stat = procFile(pid, "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return {'?', 0};
-    std::istringstream fields(stat.substr(close + 2));
-    char state = '?';
-    std::string skipped;
-    long userTicks = 0;
-    fields >> state;
-    for (int i = 0; i < 10; ++i) fields >> skipped;  // ppid to cmajflt
-    fields >> userTicks;
-    return {state, userTicks};
 }
 
 template <typename Done>
@@ -135,7 +85,7 @@ void expectListPageRead(PageWorker& worker, const std::string& context) {
 TEST(PageWorker, ReadsPagesAsTheReaderDoesInProcess) {
     PageWorker worker(KAVRI_PAGE_READER);
     EXPECT_EQ(worker.startFailure(), std::nullopt);
-    EXPECT_EQ(worker.filterRefused(), std::nullopt);
+    EXPECT_FALSE(worker.filterRefused());
     const std::string detail = test::orderDetailPage(test::makeOrderHistory({{2026, 3, 2}, 1}).front());
     for (const auto& [kind, page] :
          {std::pair{PageKind::OrderList, kListPage}, std::pair{PageKind::OrderDetails, detail}}) {
@@ -167,8 +117,8 @@ TEST(WorkerFailure, IsClassifiedFromHowReadingEndedAndHowTheWorkerEnded) {
         {"an exit with 0", ReadFailure::Closed, {exited(0), {}}, Refusal::ended(0)},
         {"no status, no fresh worker",
          ReadFailure::Closed,
-         {std::nullopt, Refusal::noWorker(std::make_error_code(std::errc::permission_denied))},
-         Refusal::noWorker(std::make_error_code(std::errc::permission_denied))},
+         {std::nullopt, Refusal::noWorker(Error::fromNumber(EACCES))},
+         Refusal::noWorker(Error::fromNumber(EACCES))},
         {"no status, a fresh one not ready",
          ReadFailure::Closed,
          {std::nullopt, Refusal::notReady()},
@@ -181,8 +131,8 @@ TEST(WorkerFailure, IsClassifiedFromHowReadingEndedAndHowTheWorkerEnded) {
 
 TEST(PageWorker, AReaderThatCannotBeOpenedIsNamedAndEveryPageRefused) {
     PageWorker worker("/nonexistent/kavri-page-reader");
-    EXPECT_EQ(worker.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::OpenReader,
-                                                         std::make_error_code(std::errc::no_such_file_or_directory)}));
+    EXPECT_EQ(worker.startFailure(),
+              (WorkerStartFailure{WorkerStartFailure::Step::OpenReader, Error::fromNumber(ENOENT)}));
     EXPECT_EQ(worker.read(kList, kListPage, kLimit).refusal(), (Refusal::noSpawner()));
 }
 
@@ -192,8 +142,8 @@ TEST(PageWorker, AReaderThatCannotRunOrSaysNothingIsKnownAtOnce) {
     std::filesystem::copy_file(KAVRI_TEST_READER, reader);
     std::filesystem::permissions(reader, std::filesystem::perms::owner_read);
     const PageWorker notExecutable(reader.string());
-    EXPECT_EQ(notExecutable.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::StartReader,
-                                                                std::make_error_code(std::errc::permission_denied)}));
+    EXPECT_EQ(notExecutable.startFailure(),
+              (WorkerStartFailure{WorkerStartFailure::Step::StartReader, Error::fromNumber(EACCES)}));
 
     const PageWorker silent("/bin/true");
     EXPECT_EQ(silent.startFailure(), (WorkerStartFailure{WorkerStartFailure::Step::ReaderNotReady, {}}));
@@ -289,24 +239,19 @@ TEST(PageWorker, AWorkerThatDiesIdleCostsNoPageOneThatDiesReadingCostsItsOwn) {
 TEST(PageWorker, AStoppedExportLeavesNoPageBurningTheMachine) {
     // Ctrl+Z stops the export and its watch, but not the worker: the kernel holds the page to its
     // CPU time then, at most two seconds past what the watch allows.
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t exporter = fork();
-    if (exporter == 0) {
+    test::ChildProcess exporter([] {
         PageWorker worker(KAVRI_TEST_READER,
                           {std::chrono::milliseconds(500), std::chrono::milliseconds(0), 512u << 20});
         worker.send(kList, "hang", kLimit);
         waitUntil([] { return workerPid() > 0 && stateAndUserTicks(workerPid()).second >= 10; });
         raise(SIGSTOP);
-        const WorkerReply reply = worker.receive();
-        const Refusal refusal = reply.refusal().value_or(Refusal::badReply());
-        _exit(write(report[1], &refusal, sizeof refusal) == sizeof refusal ? 0 : 1);
-    }
-    close(report[1]);
+        const std::optional<Refusal> refusal = worker.receive().refusal();
+        std::printf("%s", refusal && *refusal == Refusal::tooMuchTime(500ms) ? "too much time" : "something else");
+    });
     int status = 0;
-    ASSERT_EQ(waitpid(exporter, &status, WUNTRACED), exporter);
+    ASSERT_EQ(waitpid(exporter.pid(), &status, WUNTRACED), exporter.pid());
     ASSERT_TRUE(WIFSTOPPED(status)) << status;
-    const auto spawners = childrenOf(exporter);
+    const auto spawners = childrenOf(exporter.pid());
     ASSERT_EQ(spawners.size(), 1u);
     const auto workers = childrenOf(spawners[0].pid);
     ASSERT_EQ(workers.size(), 1u);
@@ -315,12 +260,9 @@ TEST(PageWorker, AStoppedExportLeavesNoPageBurningTheMachine) {
     EXPECT_EQ(state, 'Z') << "the worker still runs while the export is stopped";
     EXPECT_LE(ticks, 3 * sysconf(_SC_CLK_TCK));
 
-    kill(exporter, SIGCONT);
-    Refusal refusal = Refusal::badReply();
-    EXPECT_EQ(read(report[0], &refusal, sizeof refusal), static_cast<ssize_t>(sizeof refusal));
-    close(report[0]);
-    waitpid(exporter, &status, 0);
-    EXPECT_EQ(refusal, (Refusal::tooMuchTime(500ms)));
+    kill(exporter.pid(), SIGCONT);
+    EXPECT_TRUE(test::endedWell(exporter.finish()));
+    EXPECT_EQ(exporter.output, "too much time");
 }
 
 TEST(PageWorker, RefusesRealPagesThatCostTooMuchAndReadsLargeHonestOnes) {
@@ -404,20 +346,6 @@ TEST(PageWorker, IsAFreshProgramLockedDownBeforeItReadsAPage) {
     EXPECT_EQ(worker.read(kList, "socket", kLimit).refusal(), (Refusal::crashed(SIGSYS)));
 }
 
-// One limit of /proc/<pid>/limits: its soft and hard value.
-std::pair<std::string, std::string> processLimit(pid_t pid, const std::string& name) {
-    std::istringstream limits(procFile(pid, "limits"));
-    for (std::string line; std::getline(limits, line);) {
-        if (!line.starts_with(name)) continue;
-        std::istringstream values(line.substr(name.size()));
-        std::string soft;
-        std::string hard;
-        values >> soft >> hard;
-        return {soft, hard};
-    }
-    return {};
-}
-
 TEST(PageWorker, NothingInTheReaderCanLiftTheKernelsCeilingOnItsTime) {
     PageWorker worker(KAVRI_TEST_READER);
     // The ceiling is set for the page: the reader may only come a second closer to it.
@@ -459,33 +387,22 @@ TEST(PageWorker, AnIdleWorkerHoldsLittleAfterALargePage) {
 }
 
 TEST(PageWorker, WhereTheKernelRefusesTheFilterItSaysSoOnceAndReadsOn) {
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t child = fork();
-    if (child == 0) {
+    test::ChildProcess child([] {
         // A kernel without seccomp, as far as the worker can tell.
         scmp_filter_ctx noSeccomp = seccomp_init(SCMP_ACT_ALLOW);
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(seccomp), 0);
         seccomp_rule_add(noSeccomp, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
         if (seccomp_load(noSeccomp) != 0) _exit(2);
         PageWorker worker(KAVRI_TEST_READER);
-        std::string told = (worker.filterRefused() ? worker.filterRefused()->message() : "-") + "\n";
+        const Error refused = worker.filterRefused();
+        std::printf("%s\n", refused ? refused.code().message().c_str() : "-");
         for (const char* page : {"open", "crash", "open", "open"}) {
             const WorkerReply reply = worker.read(kList, page, kLimit);
-            told += (reply.refusal() ? "refused" : reply.payload()) + "\n";
+            std::printf("%s\n", reply.refusal() ? "refused" : reply.payload().c_str());
         }
-        if (write(output[1], told.data(), told.size()) < 0) _exit(1);
-        _exit(0);
-    }
-    close(output[1]);
-    std::string told;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(output[0], buffer, sizeof buffer)) > 0) told.append(buffer, static_cast<std::size_t>(n));
-    close(output[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    });
+    EXPECT_TRUE(test::endedWell(child.finish()));
+    const std::string told = child.output;
     // Without the filter, the worker still may not open anything: it has no descriptors to spare.
     EXPECT_EQ(told, "Invalid argument\nToo many open files\nrefused\nToo many open files\nToo many open files\n");
 }

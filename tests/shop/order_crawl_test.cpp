@@ -7,10 +7,8 @@
 
 #include <memory>
 
-#include "app/run_words.h"
 #include "shop/login.h"
-#include "support/collected_lines.h"
-#include "support/csv_record.h"
+#include "support/crawl_transcript.h"
 #include "testshop/test_shop.h"
 
 namespace kavri {
@@ -22,11 +20,6 @@ using test::ShopRequest;
 using test::TestShop;
 using ::testing::ElementsAre;
 
-// The skipped pages' lines among the crawl's own, as the run words them.
-SkipSink skipLines(test::CollectedLines& lines) {
-    return [sink = lines.sink()](const CrawlPage& page, const PageSkip& reason) { sink(skipLine(page, reason)); };
-}
-
 ShopOrder order(const std::string& number, const std::string& date) {
     return {number, date, {{{"A-" + number, "Rad", "rot", "M", 1, 1, 0, 0, 0, "10,00 EUR"}}}};
 }
@@ -35,24 +28,22 @@ class CrawlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         shop.addAccount("anna", "richtig");
-        test::CollectedLines lines;
-        ASSERT_FALSE(login(client, lines.sink(), "anna", "richtig"));
+        ASSERT_FALSE(login(client, "anna", "richtig"));
         shop.clearRequests();
     }
 
-    // Crawls back to `untilYear`; returns its lines, and keeps its records and what it skipped.
-    std::string crawl(int64_t untilYear) {
-        test::CollectedLines lines;
-        records.clear();
-        OrderCrawl crawl(
-            client, worker, [this](const CsvFields& record) { records.push_back(test::ownedRecord(record)); },
-            lines.sink(), skipLines(lines), untilYear, false);
-        summary = crawl.fetchOrders();
-        return lines.take();
+    // Crawls back to `untilYear`; returns what it reported, and keeps its records and summary.
+    std::string crawl(int64_t untilYear, Session* through = nullptr) {
+        report = {};
+        summary = OrderCrawl(through ? *through : client, worker, report, {untilYear, false}).fetchOrders();
+        return report.take();
     }
-    std::string fetching(int page) const {
-        return "fetching " + shop.baseUrl() +
-               "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=" + std::to_string(page) + "\n";
+    static std::string asked(int page) { return "asked list page " + std::to_string(page) + "\n"; }
+    // Orders asked for and read, each before the next is asked for.
+    static std::string read(std::initializer_list<std::string> orders) {
+        std::string lines;
+        for (const std::string& nr : orders) lines += "asked order " + nr + "\nread order " + nr + "\n";
+        return lines;
     }
     std::vector<std::string> detailRequests() const {
         std::vector<std::string> numbers;
@@ -66,13 +57,15 @@ protected:
     PageWorker worker{KAVRI_PAGE_READER};  // forked before the shop starts its thread
     TestShop shop;
     Session client{shop.sessionOptions()};
-    std::vector<test::CsvRecord> records;
+    test::CrawlTranscript report;
     CrawlSummary summary;
 };
 
 TEST_F(CrawlTest, AFirstPageOfOlderOrdersStopsAtOnce) {
     shop.setOrders({order("1", "20.12.24"), order("2", "02.11.24")});
-    EXPECT_EQ(crawl(2025), fetching(0) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + "start 2025 reached\n");
+    EXPECT_THAT(report.addresses,
+                ElementsAre(shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=0"));
     EXPECT_TRUE(detailRequests().empty());
 }
 
@@ -80,15 +73,13 @@ TEST_F(CrawlTest, ReadsEveryRowOfTheStoppingPageAndNoPageAfterIt) {
     shop.setOrders({order("10", "07.01.25"), order("11", "06.01.25"), order("12", "05.01.25"), order("13", "20.12.24"),
                     order("14", "03.01.25"), order("15", "01.01.25"), order("16", "01.01.25")},
                    4);
-    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 10\nOrder Nummer: 11\nOrder Nummer: 12\n" +
-                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + read({"10", "11", "12"}) + "start 2025 reached\n");
     EXPECT_THAT(detailRequests(), ElementsAre("10", "11", "12"));
 
     shop.clearRequests();
     shop.setOrders(
         {order("12", "05.01.25"), order("13", "20.12.24"), order("14", "03.01.25"), order("15", "01.01.25")});
-    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 12\nOrder Nummer: 14\nOrder Nummer: 15\n" +
-                               "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + read({"12", "14", "15"}) + "start 2025 reached\n");
     EXPECT_THAT(detailRequests(), ElementsAre("12", "14", "15"));
 }
 
@@ -98,9 +89,9 @@ TEST_F(CrawlTest, WithoutAnOlderOrderAllTwentyPagesAreRequested) {
                    2);
     std::string expected;
     for (int page = 0; page < 20; ++page) {
-        expected += fetching(page);
-        if (page == 1) expected += "Order Nummer: 4\n";
-        if (page == 2) expected += "Order Nummer: 5\n";
+        expected += asked(page);
+        if (page == 1) expected += read({"4"});
+        if (page == 2) expected += read({"5"});
     }
     EXPECT_EQ(crawl(2025), expected);
     EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 20u);
@@ -112,10 +103,7 @@ TEST_F(CrawlTest, ALastPageStillInRangeSaysThatTheListWasCutOff) {
     for (int i = 0; i < 21; ++i) orders.push_back(order(std::to_string(100 - i), "02.02.25"));
     shop.setOrders(orders, 1);
     const std::string out = crawl(2025);
-    EXPECT_THAT(out,
-                ::testing::EndsWith(fetching(19) + "Order Nummer: 81\n"
-                                                   "Bestellliste nach 20 Seiten abgeschnitten: ältere Bestellungen im "
-                                                   "Zeitraum fehlen möglicherweise.\n"));
+    EXPECT_THAT(out, ::testing::EndsWith(asked(19) + read({"81"}) + "list cut off after 20 pages\n"));
     EXPECT_EQ(detailRequests().size(), 20u);
 }
 
@@ -134,7 +122,8 @@ TEST_F(CrawlTest, PagesThatFailOrBreakOffAreSkippedSilently) {
         error.status = 500;
         return error;
     });
-    EXPECT_EQ(crawl(2025), fetching(0) + fetching(1) + fetching(2) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + "skipped list page 0\n" + asked(1) + "skipped list page 1\n" + asked(2) +
+                               "start 2025 reached\n");
     EXPECT_EQ(listCalls, 3);
     EXPECT_TRUE(detailRequests().empty());
     EXPECT_EQ(summary.skippedListPages, 2);
@@ -151,8 +140,7 @@ TEST_F(CrawlTest, AShopInMaintenanceHasEveryListPageNamedAndCounted) {
     shop.on("GET", "/CustomerInfoOrdersTracking.action", [](const ShopRequest&) { return maintenancePage(); });
     std::string expected;
     for (int page = 0; page < 20; ++page) {
-        expected += fetching(page) + "Bestellliste Seite " + std::to_string(page) +
-                    " übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)\n";
+        expected += asked(page) + "skipped list page " + std::to_string(page) + ": error page 503\n";
     }
     EXPECT_EQ(crawl(2025), expected);
     EXPECT_EQ(summary.skippedListPages, 20);
@@ -173,13 +161,12 @@ TEST_F(CrawlTest, ErrorPagesWithoutRowsAreNotReadThoseWithRowsAre) {
         answer.status = details == 1 ? 500 : 200;
         return answer;
     });
-    EXPECT_EQ(crawl(2025), fetching(0) +
-                               "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n"
-                               "Auftrag 3 übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)\n"
-                               "Order Nummer: 4\n"
-                               "Auftrag 4 übersprungen: Der Shop antwortet mit einer Fehlerseite (Status 503)\n"
-                               "01.01.2025 erreicht. Stoppe.\n");
-    EXPECT_EQ(records.size(), 1u);
+    // The order without positions is read, with no record.
+    EXPECT_EQ(crawl(2025), asked(0) + read({"1", "2"}) +
+                               "asked order 3\nskipped order 3: error page 503\n"
+                               "asked order 4\nskipped order 4: error page 503\n"
+                               "start 2025 reached\n");
+    EXPECT_EQ(report.records.size(), 1u);
     EXPECT_EQ(summary.skippedOrders, 2);
     EXPECT_EQ(summary.skippedListPages, 0);
 }
@@ -188,8 +175,7 @@ TEST_F(CrawlTest, APageLargerThanTheSessionTakesIsNamed) {
     SessionOptions small = shop.sessionOptions();
     small.maxBodyBytes = 64u << 10;
     Session smallClient(small);
-    test::CollectedLines loginLines;
-    ASSERT_FALSE(login(smallClient, loginLines.sink(), "anna", "richtig"));
+    ASSERT_FALSE(login(smallClient, "anna", "richtig"));
     const std::string padding(small.maxBodyBytes, ' ');
     shop.on("GET", "/CustomerInfoOrdersTracking.action", [&](const ShopRequest& request) {
         const std::vector<ShopOrder> page = {order("big", "03.02.25"), order("fits", "02.02.25"),
@@ -201,16 +187,10 @@ TEST_F(CrawlTest, APageLargerThanTheSessionTakesIsNamed) {
         const std::string number = test::decodeForm(request.body)["auftrag_nr"];
         return ShopAnswer::page(test::orderDetailPage(order(number, "")) + (number == "big" ? padding : ""));
     });
-    test::CollectedLines lines;
-    OrderCrawl crawl(
-        smallClient, worker, [this](const CsvFields& record) { records.push_back(test::ownedRecord(record)); },
-        lines.sink(), skipLines(lines), 2025, false);
-    summary = crawl.fetchOrders();
-    const std::string tooLarge = " übersprungen: Seite zu groß (mehr als 65536 Bytes)\n";
-    EXPECT_EQ(lines.take(), fetching(0) + "Bestellliste Seite 0" + tooLarge + fetching(1) +
-                                "Order Nummer: big\nAuftrag big" + tooLarge +
-                                "Order Nummer: fits\n01.01.2025 erreicht. Stoppe.\n");
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(crawl(2025, &smallClient), asked(0) + "skipped list page 0: larger than 65536\n" + asked(1) +
+                                             "asked order big\nskipped order big: larger than 65536\n" +
+                                             read({"fits"}) + "start 2025 reached\n");
+    EXPECT_EQ(report.records.size(), 1u);
     EXPECT_EQ(summary.skippedListPages, 1);
     EXPECT_EQ(summary.skippedOrders, 1);
 }
@@ -223,9 +203,9 @@ TEST_F(CrawlTest, APageWhoseRowsMultiplyIsNamedAndSkipped) {
         if (!request.target.ends_with("=0")) return ShopAnswer::page(test::orderListPage({order("1", "31.12.24")}, 1));
         return ShopAnswer::page(nested);
     });
-    EXPECT_EQ(crawl(2025), fetching(0) + "Bestellliste Seite 0 übersprungen: Seite ergibt zu viele Daten (mehr als " +
-                               std::to_string(pageOutputLimit(PageKind::OrderList, nested.size())) + " Bytes)\n" +
-                               fetching(1) + "01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + "skipped list page 0: refused: too much output over " +
+                               std::to_string(pageOutputLimit(PageKind::OrderList, nested.size())) + "\n" + asked(1) +
+                               "start 2025 reached\n");
     EXPECT_EQ(summary.skippedListPages, 1);
 }
 
@@ -235,7 +215,7 @@ TEST_F(CrawlTest, AListPageFarLargerThanUsualIsReadWhole) {
     for (int i = 0; i < 3000; ++i) orders.push_back(order(std::to_string(100000 + i), "31.12.24"));
     orders.push_back(order("last", "01.02.25"));
     shop.setOrders(orders, orders.size());
-    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: new\nOrder Nummer: last\n01.01.2025 erreicht. Stoppe.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + read({"new", "last"}) + "start 2025 reached\n");
     EXPECT_TRUE(summary.complete());
 }
 
@@ -257,11 +237,9 @@ TEST_F(CrawlTest, OrdersThatFailOrWhoseRecordsWouldPassTheLimitAreSkippedAndCoun
     const std::string lines = crawl(2025);
     const std::size_t limit =
         pageOutputLimit(PageKind::OrderDetails, test::orderDetailPage({longer, "", {articles}}).size());
-    const std::string refused = "Auftrag " + shopText(longer) +
-                                " übersprungen: Seite ergibt zu viele Daten (mehr als " + std::to_string(limit) +
-                                " Bytes)\n";
-    EXPECT_NE(lines.find("\n" + refused + "Order Nummer: broken\n01.01.2025 erreicht. Stoppe.\n"), std::string::npos);
-    EXPECT_EQ(records.size(), 200u);
+    EXPECT_THAT(lines, ::testing::EndsWith("skipped order " + longer + ": records over " + std::to_string(limit) +
+                                           "\nasked order broken\nskipped order broken\nstart 2025 reached\n"));
+    EXPECT_EQ(report.records.size(), 200u);
     EXPECT_EQ(summary.skippedOrders, 2);
     EXPECT_EQ(summary.skippedListPages, 0);
 }
@@ -286,13 +264,11 @@ TEST_F(CrawlTest, ASessionThatTheShopEndsIsNamedAndEndsTheCrawl) {
         return ShopAnswer::page(test::orderDetailPage(order(number, "")));
     };
     endSessionAt(shop, "POST", "/CustomerInfoOrdersDetailTracking.action", 4, details);
-    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n" + fetching(1) +
-                               "Order Nummer: 4\n"
-                               "Sitzung beendet: Der Shop zeigt für Auftrag 4 wieder das Login-Formular; der Export "
-                               "fragt nichts mehr ab.\n");
+    EXPECT_EQ(crawl(2025), asked(0) + read({"1", "2", "3"}) + asked(1) +
+                               "asked order 4\nsession ended at order 4\nskipped order 4\n");
     EXPECT_THAT(detailRequests(), ElementsAre("1", "2", "3", "4"));
     EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
-    EXPECT_EQ(records.size(), 3u);
+    EXPECT_EQ(report.records.size(), 3u);
     EXPECT_TRUE(summary.sessionLost);
     EXPECT_EQ(summary.skippedOrders, 3);  // the one that met the login page, and the two after it
     EXPECT_EQ(summary.skippedListPages, 0);
@@ -303,9 +279,8 @@ TEST_F(CrawlTest, ASessionThatTheShopEndsIsNamedAndEndsTheCrawl) {
     endSessionAt(shop, "GET", "/CustomerInfoOrdersTracking.action", 2, [&](const ShopRequest&) {
         return ShopAnswer::page(test::orderListPage({orders[0], orders[1], orders[2]}, 0));
     });
-    EXPECT_EQ(crawl(2025), fetching(0) + "Order Nummer: 1\nOrder Nummer: 2\nOrder Nummer: 3\n" + fetching(1) +
-                               "Sitzung beendet: Der Shop zeigt für Seite 1 der Bestellliste wieder das "
-                               "Login-Formular; der Export fragt nichts mehr ab.\n");
+    EXPECT_EQ(crawl(2025),
+              asked(0) + read({"1", "2", "3"}) + asked(1) + "session ended at list page 1\nskipped list page 1\n");
     EXPECT_EQ(shop.requestsTo("/CustomerInfoOrdersTracking.action").size(), 2u);
     EXPECT_TRUE(summary.sessionLost);
     EXPECT_EQ(summary.skippedListPages, 1);

@@ -23,9 +23,8 @@ std::vector<test::CsvRecord> records(const std::vector<ArticleRow>& rows, bool o
     for (const ArticleRow& article : rows) EXPECT_TRUE(encoder.add(article));
     const std::string payload = encoder.take();
     std::vector<test::CsvRecord> found;
-    const bool within =
-        orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly, limit,
-                     [&](const CsvFields& record) { found.push_back(test::ownedRecord(record)); });
+    const bool within = orderRecords(EncodedRows<ArticleRow>::check(payload).value(), {"4711", "05.01.25"}, openOnly,
+                                     limit, [&](const Record& record) { found.push_back(test::ownedRecord(record)); });
     EXPECT_EQ(within, !found.empty() || rows.empty());
     return found;
 }

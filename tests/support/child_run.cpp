@@ -2,7 +2,6 @@
 #include "support/child_run.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,52 +47,27 @@ long peakMemoryKiB() {
 
 }  // namespace
 
-ChildRun::ChildRun(const std::function<void()>& prepare, bool tellMemory, PageWorkerLimits limits) {
-    if (pipe(go_) != 0 || pipe(output_) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(go_[1]);
-        close(output_[0]);
-        dup2(output_[1], STDOUT_FILENO);
-        runChild(go_[0], prepare, tellMemory, limits);
-    }
-    close(go_[0]);
-    close(output_[1]);
+ChildRun::GoPipe::GoPipe() {
+    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+}
+
+ChildRun::ChildRun(const std::function<void()>& prepare, bool tellMemory, PageWorkerLimits limits)
+    : child_([&] {
+          close(go_.ends[1]);
+          runChild(go_.ends[0], prepare, tellMemory, limits);
+      }) {
+    close(go_.ends[0]);
 }
 
 ChildRun::~ChildRun() {
-    close(go_[1]);
-    close(output_[0]);
-    if (status_ < 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    if (go_.ends[1] >= 0) close(go_.ends[1]);
 }
 
 void ChildRun::start(const TestShop& shop) {
     const std::string where = shop.baseUrl() + "\n" + shop.caFile();
-    if (write(go_[1], where.data(), where.size()) != static_cast<ssize_t>(where.size())) ADD_FAILURE();
-    close(go_[1]);
-    go_[1] = -1;
-}
-
-void ChildRun::waitFor(const std::string& text) {
-    char buffer[256];
-    ssize_t n = 0;
-    while (output.find(text) == std::string::npos && (n = read(output_[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-int ChildRun::finish() {
-    waitFor(std::string(1, '\0'));  // never comes: reads to the end
-    waitpid(pid_, &status_, 0);
-    return status_;
-}
-
-void ChildRun::closeOutput() {
-    close(output_[0]);
-    output_[0] = -1;
+    if (write(go_.ends[1], where.data(), where.size()) != static_cast<ssize_t>(where.size())) ADD_FAILURE();
+    close(go_.ends[1]);
+    go_.ends[1] = -1;
 }
 
 }  // namespace kavri::test

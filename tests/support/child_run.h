@@ -12,6 +12,7 @@
 #include <string>
 
 #include "page_worker/limits.h"
+#include "support/child_process.h"
 #include "testshop/test_shop.h"
 
 namespace kavri::test {
@@ -28,21 +29,24 @@ public:
 
     // Lets the child run against `shop`.
     void start(const TestShop& shop);
-    // Reads the child's output until `text` has come.
-    void waitFor(const std::string& text);
+    // Reads the child's output until `text` has come, or a minute has passed.
+    void waitFor(const std::string& text) { child_.waitFor(text); }
     // Reads the rest and waits for the end; gives the wait status.
-    int finish();
-    [[nodiscard]] pid_t pid() const { return pid_; }
+    int finish() { return child_.finish(); }
+    [[nodiscard]] pid_t pid() const { return child_.pid(); }
     // Stops reading the child's output, as a terminal that is closed does.
-    void closeOutput();
-
-    std::string output;
+    void closeOutput() { child_.closeOutput(); }
 
 private:
-    pid_t pid_ = -1;
-    int go_[2] = {-1, -1};
-    int output_[2] = {-1, -1};
-    int status_ = -1;
+    // The pipe that tells the child where the shop is; made before the child, which reads it.
+    struct GoPipe {
+        GoPipe();
+        int ends[2] = {-1, -1};
+    } go_;
+    ChildProcess child_;
+
+public:
+    std::string& output = child_.output;
 };
 
 }  // namespace kavri::test

@@ -12,15 +12,15 @@
 
 namespace kavri::test {
 
-using CsvRecord = std::array<std::string, kCsvFieldCount>;
+using CsvRecord = std::array<std::string, kRecordFieldCount>;
 
-inline CsvFields fieldsOf(const CsvRecord& record) {
-    CsvFields fields;
+inline Record fieldsOf(const CsvRecord& record) {
+    Record fields;
     std::copy(record.begin(), record.end(), fields.begin());
     return fields;
 }
 
-inline CsvRecord ownedRecord(const CsvFields& fields) {
+inline CsvRecord ownedRecord(const Record& fields) {
     CsvRecord record;
     std::copy(fields.begin(), fields.end(), record.begin());
     return record;
@@ -32,7 +32,7 @@ inline void write(CsvWriter& writer, const CsvRecord& record) { writer.write(fie
 inline std::string csvText(const std::vector<CsvRecord>& records) {
     std::string csv;
     for (std::size_t i = 0; i <= records.size(); ++i) {
-        const CsvFields fields = i == 0 ? kCsvHeader : fieldsOf(records[i - 1]);
+        const Record fields = i == 0 ? kRecordHeader : fieldsOf(records[i - 1]);
         for (std::size_t column = 0; column < fields.size(); ++column) {
             if (column > 0) csv += ';';
             csv += encodeCsvField(fields[column]);

@@ -16,7 +16,7 @@ namespace kavri::test {
 
 namespace {
 
-constexpr std::array<double, kCsvFieldCount> kColumnWidths = {14, 10, 12, 40, 14, 10, 10, 8, 10, 11, 10, 12, 13};
+constexpr std::array<double, kRecordFieldCount> kColumnWidths = {14, 10, 12, 40, 14, 10, 10, 8, 10, 11, 10, 12, 13};
 
 // A text that would read as the format's escape (_x0041_) is kept as written: its underscore
 // escaped, as the program's writer does.
@@ -48,7 +48,7 @@ bool writeOracleWorkbook(const std::string& path, std::string_view sheetName, co
     format_set_bold(bold);
     format_set_num_format(date, "DD.MM.YY");
     format_set_num_format(amount, "#,##0.00");
-    for (lxw_col_t column = 0; column < kCsvFieldCount; ++column) {
+    for (lxw_col_t column = 0; column < kRecordFieldCount; ++column) {
         worksheet_set_column(sheet, column, column, kColumnWidths[column], nullptr);
     }
     worksheet_freeze_panes(sheet, 1, 0);
@@ -57,7 +57,7 @@ bool writeOracleWorkbook(const std::string& path, std::string_view sheetName, co
         if (error == LXW_NO_ERROR) error = result;
     };
     for (lxw_row_t row = 0; row < records.size(); ++row) {
-        for (lxw_col_t column = 0; column < kCsvFieldCount; ++column) {
+        for (lxw_col_t column = 0; column < kRecordFieldCount; ++column) {
             const std::string& field = records[row][column];
             if (field.empty()) continue;
             const CellKind kind = row == 0 ? CellKind::Text : cellKindOf(column, field);
@@ -76,7 +76,7 @@ bool writeOracleWorkbook(const std::string& path, std::string_view sheetName, co
         }
     }
     if (!records.empty()) {
-        check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(records.size() - 1), kCsvFieldCount - 1));
+        check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(records.size() - 1), kRecordFieldCount - 1));
     }
     if (error != LXW_NO_ERROR) return false;
     return workbook_close(workbook.release()) == LXW_NO_ERROR;

@@ -11,14 +11,23 @@
 
 namespace kavri::test {
 
-nlohmann::json readWorkbook(const std::string& path) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(("'" KAVRI_READ_WORKBOOK "' '" + path + "'").c_str(), "r"),
-                                                       pclose);
+namespace {
+
+// What the Python script `script` prints of the file at `path`, as JSON.
+nlohmann::json readWith(const char* script, const std::string& path) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(
+        popen(("'" + std::string(script) + "' '" + path + "'").c_str(), "r"), pclose);
     std::string json;
     char buffer[4096];
     for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) json.append(buffer, n);
     return nlohmann::json::parse(json.empty() ? "null" : json);
 }
+
+}  // namespace
+
+nlohmann::json readWorkbook(const std::string& path) { return readWith(KAVRI_READ_WORKBOOK, path); }
+
+nlohmann::json readZip(const std::string& path) { return readWith(KAVRI_READ_ZIP, path); }
 
 std::vector<std::vector<std::string>> csvRecords(const std::string& csv) {
     std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));

@@ -15,6 +15,10 @@ namespace kavri::test {
 // refuses the file.
 [[nodiscard]] nlohmann::json readWorkbook(const std::string& path);
 
+// The entries of the zip archive at `path` as Python's zipfile reads them, CRCs checked: pairs of
+// name and bytes; null when the reader refuses the archive.
+[[nodiscard]] nlohmann::json readZip(const std::string& path);
+
 // The records of a CSV file as the writer quotes them: ';' between fields, '"' around a field with
 // inner quotes doubled, a line feed after each record.
 [[nodiscard]] std::vector<std::vector<std::string>> csvRecords(const std::string& csv);
