@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shop/order_records.h"
 
+#include "common/line_total.h"
 #include "export/csv_writer.h"
 #include "shop/record_rules.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/line_total.h"
 #include "rows/page_rows.h"
 #include "shop/order_records.h"
 #include "shop/record_rules.h"
