@@ -21,6 +21,7 @@
 //                      under the 32 MiB limit, a 15 MiB record from a 15 MiB page with a 7.5 MiB
 //                      quantity, and a row that multiplies into a 62 MiB record from a 12.4 MiB page
 //                      (refused)]
+// With KAVRI_BENCH_KEEP set to a folder, the CSV file and the table are moved there at the end.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -61,11 +62,14 @@ long long fileSize(const std::string& path) {
 // out on standard output where `shown` (the crafted pages, whose refusals are the point).
 class BenchReport final : public CrawlReport {
 public:
-    BenchReport(std::function<void(const Record&)> write, bool shown) : write_(std::move(write)), shown_(shown) {}
+    BenchReport(std::function<void(const Record&)> write, RunOutput* output, bool shown)
+        : write_(std::move(write)), output_(output), shown_(shown) {}
     void listPageAsked(int, std::string_view) override {}
     void orderAsked(const ListedOrder&) override {}
     void record(const Record& record) override { write_(record); }
-    void orderRead(const ListedOrder&) override {}
+    void orderRead(const ListedOrder& order) override {
+        if (output_ != nullptr) output_->endOrder(order.nr, order.date);
+    }
     void pageSkipped(const CrawlPage& page, const std::optional<PageSkip>& reason) override {
         if (shown_ && reason) std::printf("%s\n", skipLine(page, *reason).c_str());
     }
@@ -75,6 +79,7 @@ public:
 
 private:
     std::function<void(const Record&)> write_;
+    RunOutput* output_;
     bool shown_;
 };
 
@@ -216,7 +221,8 @@ int main(int argc, char** argv) {
         std::optional<CsvWriter> csv;
         std::optional<RunOutput> output;
         if (withWorkbook) {
-            output.emplace(csvName, "Alle bestellte Artikel");
+            output.emplace(csvName, "Alle bestellte Artikel",
+                           TableOptions{.sheet = {}, .dealer = {}, .markOpenPositions = true});
         } else {
             csvFile.emplace(csvName, 0666);
             csv.emplace(csvFile->fd());
@@ -227,7 +233,7 @@ int main(int argc, char** argv) {
         };
         write(kRecordHeader);
         if (login(client, "bench", "bench")) return 1;
-        BenchReport report(write, mode == "crafted");
+        BenchReport report(write, output ? &*output : nullptr, mode == "crafted");
         OrderCrawl(client, worker, report, {1970, false}).fetchOrders();
         if (output) {
             output->close();
@@ -274,14 +280,21 @@ int main(int argc, char** argv) {
                 static_cast<double>(workers.ru_maxrss) / 1024.0);
     std::printf("the CSV file %lld bytes", static_cast<long long>(fileSize(csvName)));
     if (withWorkbook) {
-        std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu",
+        std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu; orders not in its orders: %zu",
                     static_cast<long long>(fileSize(outcome.tablePlacedAs)),
-                    outcome.tableError ? ", not written: " : "", outcome.tableError.code().message().c_str(),
-                    outcome.leftOut);
+                    outcome.tableError ? ", not written: " : "",
+                    outcome.tableError ? outcome.tableError.code().message().c_str() : "", outcome.leftOut,
+                    outcome.ordersLeftOut);
     }
     std::printf("\n");
-    unlink(csvName.c_str());
-    unlink(workbookFileName(csvName).c_str());
+    // KAVRI_BENCH_KEEP names a folder that keeps the pair (the chart's picture is made from it).
+    const char* keep = std::getenv("KAVRI_BENCH_KEEP");
+    for (const std::string& name : {csvName, workbookFileName(csvName)}) {
+        if (keep == nullptr ||
+            std::rename(name.c_str(), (std::string(keep) + name.substr(name.rfind('/'))).c_str()) != 0) {
+            unlink(name.c_str());
+        }
+    }
     rmdir(folder.c_str());
     return 0;
 }

@@ -51,8 +51,10 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     // The files and what a signal is to undo come in one step: no signal can come between them.
     // Only their making is held back; their first bytes are written after.
     SignalWatch::HeldBack creating(environment.signalWatch);
-    // The table's sheet is named for the mode, as the window names it.
-    RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType));
+    // The table's positions are named for the mode, as the window names it; in the mode "alle" its
+    // open positions are marked.
+    RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType),
+                     {.sheet = {}, .dealer = {}, .markOpenPositions = listType == kListTypeAll});
     creating.endRunWith(output.hiddenFiles(), stoppedLine(output));
     creating.release();
     if (!output) lines(creationFailureLine(output.creationError()));

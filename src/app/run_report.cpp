@@ -11,7 +11,7 @@ void RunReport::orderAsked(const ListedOrder& order) { lines_(orderLine(order.nr
 
 void RunReport::record(const Record& record) { output_.write(record); }
 
-void RunReport::orderRead(const ListedOrder& /*order*/) {}
+void RunReport::orderRead(const ListedOrder& order) { output_.endOrder(order.nr, order.date); }
 
 void RunReport::pageSkipped(const CrawlPage& page, const std::optional<PageSkip>& reason) {
     // A page that got no answer, or broke off, is counted in the run's last line alone.

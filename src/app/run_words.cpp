@@ -40,6 +40,17 @@ std::string sheetFullLine(const RunOutcome& outcome) {
     return "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält " + held + "; " + rest + " nur in der CSV-Datei.";
 }
 
+// What the orders sheet holds of the orders when it was full.
+std::string ordersFullLine(const RunOutcome& outcome) {
+    const std::string held = outcome.ordersHeld == 1 ? "den ersten Auftrag"
+                                                     : "die ersten " + std::to_string(outcome.ordersHeld) + " Aufträge";
+    const std::string rest = outcome.ordersLeftOut == 1
+                                 ? "der letzte steht"
+                                 : "die letzten " + std::to_string(outcome.ordersLeftOut) + " stehen";
+    return "Hinweis: Das Blatt Aufträge der Tabelle hält " + held + "; " + rest +
+           " nur in den Positionen und den Monaten.";
+}
+
 // Why the table is not where its CSV file went, and what stands under its name instead.
 std::string tableErrorLine(const RunOutcome& outcome) {
     std::string line = "Fehler beim Schreiben der Tabelle: " + reasonText(outcome.tableError);
@@ -96,6 +107,7 @@ std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames&
                         (one ? "es" : "sie") + " ganz.");
     }
     if (outcome.leftOut > 0) lines.push_back(sheetFullLine(outcome));
+    if (outcome.ordersLeftOut > 0) lines.push_back(ordersFullLine(outcome));
     if (outcome.csvWriteError) {
         std::string line = "Fehler beim Schreiben der CSV-Datei: " + reasonText(outcome.csvWriteError) + "; ";
         if (outcome.csvPlacedAs.empty()) {

@@ -23,7 +23,7 @@ mode_t prepareFolder(const DayNames& names) {
 
 }  // namespace
 
-RunOutput::RunOutput(const std::string& csvName, std::string_view sheetName, SheetLimits sheetLimits,
+RunOutput::RunOutput(const std::string& csvName, std::string_view sheetName, TableOptions tableOptions,
                      ExportFile::Creation creation)
     : names_(csvName),
       freshBits_(0666 & ~currentUmask()),
@@ -33,7 +33,7 @@ RunOutput::RunOutput(const std::string& csvName, std::string_view sheetName, She
     if (!csv_) return;
     table_.emplace(names_.day.table, createdBits_, creation);
     if (*table_) {
-        workbook_.emplace(table_->fd(), sheetName, sheetLimits);
+        workbook_.emplace(table_->fd(), sheetName, tableOptions);
     } else {
         tableError_ = table_->error();
     }
@@ -46,6 +46,10 @@ std::vector<std::string> RunOutput::hiddenFiles() const {
 void RunOutput::write(const Record& record) {
     csvWriter_.write(record);
     if (workbook_) workbook_->write(record);
+}
+
+void RunOutput::endOrder(std::string_view nr, std::string_view date) {
+    if (workbook_) workbook_->endOrder(nr, date);
 }
 
 void RunOutput::close() {
@@ -100,6 +104,8 @@ void RunOutput::placeTable(const Placement& placement, const PairNames& target, 
         outcome.leftOut = workbook_->leftOut();
         outcome.recordsHeld = workbook_->recordsHeld();
         outcome.full = workbook_->full();
+        outcome.ordersHeld = workbook_->ordersHeld();
+        outcome.ordersLeftOut = workbook_->ordersLeftOut();
         return;
     }
     outcome.tableError = error;

@@ -52,6 +52,9 @@ struct RunOutcome {
     std::size_t leftOut = 0;
     std::size_t recordsHeld = 0;
     Workbook::Full full = Workbook::Full::No;
+    // The orders that the orders sheet holds, and those it does not, past its bound.
+    std::size_t ordersHeld = 0;
+    std::size_t ordersLeftOut = 0;
 };
 
 class RunOutput {
@@ -60,7 +63,7 @@ public:
     // `sheetName`), after removing what dead runs left in the folder; neither is more open than
     // any file of the day it may replace. Where the CSV file cannot be made there is no table
     // either, and the records go nowhere. Nothing is written yet.
-    RunOutput(const std::string& csvName, std::string_view sheetName, SheetLimits sheetLimits = {},
+    RunOutput(const std::string& csvName, std::string_view sheetName, TableOptions tableOptions = {},
               ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible);
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
@@ -75,6 +78,8 @@ public:
     [[nodiscard]] std::vector<std::string> hiddenFiles() const;
 
     void write(const Record& record);
+    // The order whose records came since the last has ended: its row in the table's orders.
+    void endOrder(std::string_view nr, std::string_view date);
     // Ends both files and writes them through to the disk.
     void close();
     // Waits until no other run places files in the folder, and keeps it so until place() ends.

@@ -84,6 +84,31 @@ bool startsWithFormatEscape(std::string_view text) {
 // An ASCII byte that goes into the sheet's XML as it is, and is one character of the cell.
 bool isPlainByte(char c) { return c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '_'; }
 
+// Appends the character that starts `field` as the sheet's XML holds it: markup escaped, what XML
+// cannot hold in the format's escape or as U+FFFD; gives the bytes of the field it took.
+std::size_t appendEscaped(std::string& out, std::string_view field) {
+    const auto c = static_cast<unsigned char>(field.front());
+    switch (c) {
+        case '&': out += "&amp;"; return 1;
+        case '<': out += "&lt;"; return 1;
+        case '>': out += "&gt;"; return 1;
+        case '_': out += startsWithFormatEscape(field) ? "_x005F_" : "_"; return 1;
+        case '\t':
+        case '\n': out += static_cast<char>(c); return 1;
+        default: break;
+    }
+    if (c < 0x20) {
+        out += "_x00";
+        appendHexByte(out, c, HexCase::Upper);
+        out += '_';
+        return 1;
+    }
+    const std::optional<DecodedChar> decoded = decodeUtf8(field);
+    const bool nonCharacter = decoded && (decoded->codePoint == 0xFFFE || decoded->codePoint == 0xFFFF);
+    out += decoded && !nonCharacter ? field.substr(0, decoded->length) : "\xEF\xBF\xBD";
+    return decoded ? decoded->length : 1;
+}
+
 int64_t daysFromCivil(int64_t year, int month, int day) {
     year -= month <= 2 ? 1 : 0;
     const int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -124,55 +149,64 @@ bool appendSheetNumber(std::string& out, CellKind kind, std::string_view field) 
     return true;
 }
 
+std::optional<SheetUnits> sheetUnits(CellKind kind, std::string_view field, int decimals) {
+    const std::optional<NumberText> number = numberText(kind, field);
+    if (!number || number->fraction.size() > static_cast<std::size_t>(decimals)) return std::nullopt;
+    SheetUnits units = 0;
+    for (const char c : number->integer) {
+        if (c != '.') units = units * 10 + (c - '0');
+    }
+    for (int place = 0; place < decimals; ++place) {
+        const auto at = static_cast<std::size_t>(place);
+        units = units * 10 + (at < number->fraction.size() ? number->fraction[at] - '0' : 0);
+    }
+    return number->negative ? -units : units;
+}
+
+bool appendSheetUnits(std::string& out, SheetUnits units, int decimals) {
+    std::string digits;
+    for (SheetUnits rest = units < 0 ? -units : units; rest > 0 || digits.size() <= static_cast<std::size_t>(decimals);
+         rest /= 10) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    }
+    const std::size_t point = digits.size() - static_cast<std::size_t>(decimals);
+    const std::size_t first = digits.find_first_not_of('0');
+    const bool exact = first == std::string::npos || digits.size() - first <= kMaxSignificantDigits;
+    if (units < 0) out += '-';
+    out.append(digits, 0, point);
+    if (decimals > 0) {
+        out += exact ? '.' : ',';
+        out.append(digits, point, std::string::npos);
+    }
+    return exact;
+}
+
 std::optional<std::int64_t> sheetDateSerial(std::string_view field) {
     const std::optional<Date> date = parseOrderDate(field);
     if (!date) return std::nullopt;
-    return daysFromCivil(date->year, date->month, date->day) - daysFromCivil(1899, 12, 30);
+    return sheetDaySerial(date->year, date->month, date->day);
+}
+
+std::int64_t sheetDaySerial(std::int64_t year, int month, int day) {
+    return daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
 }
 
 bool appendSheetText(std::string& out, std::string_view field) {
-    std::size_t held = 0;  // characters the cell holds so far
+    std::size_t shown = 0;  // characters the cell shows so far: each escape shows one
     while (!field.empty()) {
         std::size_t plain = 0;
         while (plain < field.size() && isPlainByte(field[plain])) ++plain;
         if (plain > 0) {
-            const std::size_t taken = std::min(plain, kMaxCellCharacters - held);
+            const std::size_t taken = std::min(plain, kMaxCellCharacters - shown);
             out.append(field.substr(0, taken));
-            held += taken;
+            shown += taken;
             if (taken < plain) return true;
             field.remove_prefix(taken);
             continue;
         }
-        std::string piece;
-        std::size_t characters = 1;  // that the cell holds of the piece
-        std::size_t taken = 1;       // bytes of the field
-        const auto c = static_cast<unsigned char>(field.front());
-        if (c == '&') {
-            piece = "&amp;";
-        } else if (c == '<') {
-            piece = "&lt;";
-        } else if (c == '>') {
-            piece = "&gt;";
-        } else if (c == '_') {
-            piece = startsWithFormatEscape(field) ? "_x005F_" : "_";
-            characters = piece.size();
-        } else if (c == '\t' || c == '\n') {
-            piece = field.substr(0, 1);
-        } else if (c < 0x20) {
-            piece = "_x00";
-            appendHexByte(piece, c, HexCase::Upper);
-            piece += '_';
-            characters = piece.size();
-        } else {
-            const std::optional<DecodedChar> decoded = decodeUtf8(field);
-            taken = decoded ? decoded->length : 1;
-            const bool nonCharacter = decoded && (decoded->codePoint == 0xFFFE || decoded->codePoint == 0xFFFF);
-            piece = decoded && !nonCharacter ? field.substr(0, taken) : "\xEF\xBF\xBD";
-        }
-        if (held + characters > kMaxCellCharacters) return true;
-        out += piece;
-        held += characters;
-        field.remove_prefix(taken);
+        if (shown == kMaxCellCharacters) return true;
+        field.remove_prefix(appendEscaped(out, field));
+        ++shown;
     }
     return false;
 }

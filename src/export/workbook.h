@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The records of a run as an Office Open XML workbook, the table the dealer opens: one sheet, the
-// CSV file's header as its first row (bold, frozen, with the filter buttons), and each field in a
-// cell typed by the rules of sheet_cells.h. It is written into its file as the records come: the
-// rows as XML here, handed in blocks to a thread of their own (see BlockHandoff), which alone
-// writes the archive: its fixed parts, the sheet's rows deflated into the sheet's zip entry, and
-// the parts that end it, every byte through a checked write and nothing anywhere else. Its memory
-// stays the same however many records come, and making it writes nothing yet.
+// The records of a run as an Office Open XML workbook, the table the dealer opens: the positions,
+// the CSV file's header as their first row (bold, frozen, with the filter buttons), each field in
+// a cell typed by the rules of sheet_cells.h, an open position's row filled where asked; and beside
+// them the orders and the months with their chart (dealer_sheets.h). It is written into its file as the records come:
+// the rows as XML here, handed in blocks to a thread of their own (see BlockHandoff), which alone writes the archive:
+// its fixed parts, the sheet's rows deflated into the sheet's zip entry, and the parts that end it, every byte through
+// a checked write and nothing anywhere else. Its memory stays the same however many records come, and making it writes
+// nothing yet.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "export/block_handoff.h"
+#include "export/dealer_sheets.h"
 #include "export/record.h"
 #include "export/zip_writer.h"
 
@@ -26,22 +28,36 @@ struct SheetLimits {
     std::uint64_t bytes = 4'000'000'000;
 };
 
+// How a table is made: the limits of the positions sheet and of the orders sheet, and whether the
+// rows of open positions are marked (the mode "alle"; in "offen" every row is one).
+struct TableOptions {
+    SheetLimits sheet;
+    DealerLimits dealer;
+    bool markOpenPositions = false;
+};
+
 class Workbook {
 public:
-    // Writes into `fd`, a new empty file that the workbook does not own, with one sheet named
-    // `sheetName` (plain text: no quote, no markup).
-    Workbook(int fd, std::string_view sheetName, SheetLimits limits = {});
+    // Writes into `fd`, a new empty file that the workbook does not own, with the positions' sheet
+    // named `sheetName` (plain text: no quote, no markup).
+    Workbook(int fd, std::string_view sheetName, TableOptions options = {});
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
     // The header row first, then one row a record. A record past the sheet's limits is left out,
     // and so is every one after it: the sheet holds the records from the first on, without a gap.
+    // Every record counts in its order's sums.
     void write(const Record& record);
+    // The order whose records came since the last has ended.
+    void endOrder(std::string_view nr, std::string_view date);
     // Ends the workbook; it is whole only when no error comes back.
     [[nodiscard]] Error close();
 
     // How many cells were cut to kMaxCellCharacters.
     [[nodiscard]] std::size_t cutCells() const { return cutCells_; }
+    // The orders that the orders sheet holds, and those left out of it past its bound.
+    [[nodiscard]] std::size_t ordersHeld() const { return dealer_.orderFilterRows() - 1; }
+    [[nodiscard]] std::size_t ordersLeftOut() const { return dealer_.ordersLeftOut(); }
     // The records that did not fit, and which limit they met.
     enum class Full { No, Rows, Bytes };
     [[nodiscard]] std::size_t leftOut() const { return leftOut_; }
@@ -54,9 +70,13 @@ public:
 private:
     // Append a row, or a cell, of the sheet's XML to pending_; give how many cells were cut.
     std::size_t appendRow(const Record& record);
-    bool appendCell(char column, std::string_view field, bool header);
-    // Hands pending_ to the writer thread, as the start of nextPart_ where one is named.
+    bool appendCell(char column, std::string_view field, bool open);
+    // Hands `xml` to the writer thread in blocks, the first beginning nextPart_ where one is named;
+    // pending_ so; or `xml` as the whole of `part`.
+    void passOn(std::string_view xml);
     void passPendingOn();
+    void passPart(std::string_view part, std::string_view xml);
+    static void appendDecimal(std::string& out, std::uint64_t value);
     // On the writer thread: the archive's fixed parts before its first block, then each block.
     bool writeToArchive(const BlockHandoff::Block& block);
 
@@ -65,12 +85,14 @@ private:
     BlockHandoff writer_;         // after zip_, which it writes to
     bool writerStopped_ = false;  // the archive failed: nothing more is worth writing
     std::string sheetName_;
-    SheetLimits limits_;
+    TableOptions options_;
+    DealerSheets dealer_;
     std::string pending_;                                     // rows not yet handed to the archive
     std::string_view nextPart_ = "xl/worksheets/sheet1.xml";  // the part that pending_ begins, if any
     std::string rowNumber_;                                   // the row being written, in digits
     std::uint64_t sheetBytes_ = 0;
     std::uint32_t rows_ = 0;
+    bool headerSeen_ = false;
     std::size_t cutCells_ = 0;
     std::size_t leftOut_ = 0;
     Full full_ = Full::No;

@@ -153,7 +153,25 @@ TEST_F(ExportRun, ExportsTheOrderHistoryByteForByteInBothModes) {
     shop.setOrders(smallHistory(), 2);
     for (const std::string_view mode : {kListTypeAll, kListTypeOpen}) {
         const std::string out = run("anna", "secret", mode);
-        EXPECT_EQ(test::readFile("kavri-orders-2026-12-31-" + std::string(mode) + ".csv"), expectedFile(mode)) << mode;
+        const std::string csv = test::readFile("kavri-orders-2026-12-31-" + std::string(mode) + ".csv");
+        EXPECT_EQ(csv, expectedFile(mode)) << mode;
+        // The table's orders: every order read, in the order of the positions, also A-1000, which
+        // has nothing open in the mode "offen"; the open positions filled in the mode "alle" alone.
+        const nlohmann::json book = test::readWorkbook("kavri-orders-2026-12-31-" + std::string(mode) + ".xlsx");
+        ASSERT_TRUE(book.is_object()) << mode;
+        const auto& orders = book["sheets"][1]["rows"];
+        ASSERT_EQ(orders.size(), 5u) << mode;
+        const std::size_t positionsOfA1000 = mode == kListTypeAll ? 1 : 0;
+        EXPECT_EQ(orders[1][0][1], "A-1001");
+        EXPECT_EQ(orders[2][0][1], "A-1000");
+        EXPECT_EQ(orders[2][2][1], std::to_string(positionsOfA1000) + ".0") << mode;
+        EXPECT_EQ(orders[3][0][1], "A-0998");
+        EXPECT_EQ(orders[4][0][1], "Summe");
+        EXPECT_EQ(orders[4][2][1], std::to_string(test::csvRecords(csv).size() - 1) + ".0") << mode;
+        std::size_t filled = 0;
+        for (const auto& row : book["rows"]) filled += row[0][4] == "FFFFF2CC" ? 1u : 0u;
+        EXPECT_EQ(filled, mode == kListTypeAll ? std::size_t{3} : std::size_t{0}) << mode;
+        EXPECT_EQ(book["sheets"][2]["rows"].size(), 3u) << "January and March 2025";
         const std::string base = shop.baseUrl() + "/CustomerInfoOrdersTracking.action?paramTimeFrame=all&pageIndex=";
         EXPECT_EQ(out.substr(out.find("fetching")), "fetching " + base +
                                                         "0\nOrder Nummer: A-1001\n"
@@ -224,9 +242,9 @@ TEST_F(ExportRun, TheWorkbookHoldsTheCsvRecordsTypedAndReadsWithAnotherReader) {
            ShopArticle{"70-802", "Teuer", "", "", 3, 3, 0, 0, 0, "123456789012345678,90 EUR"}}}});
     shop.setOrders(history, 2);
     const std::string out = run("anna", "secret", kListTypeAll);
-    EXPECT_THAT(out, ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nHinweis: 2 Felder sind länger, als eine Zelle "
+    EXPECT_THAT(out, ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nHinweis: 1 Feld ist länger, als eine Zelle "
                                          "der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei enthält "
-                                         "sie ganz.\n"));
+                                         "es ganz.\n"));
     const std::string csv = test::readFile("kavri-orders-2026-12-31-alle.csv");
     const nlohmann::json book = test::readWorkbook("kavri-orders-2026-12-31-alle.xlsx");
     ASSERT_TRUE(book.is_object());
@@ -237,30 +255,32 @@ TEST_F(ExportRun, TheWorkbookHoldsTheCsvRecordsTypedAndReadsWithAnotherReader) {
 
     // The kinds the rule gives: "=1+1" and the formula stay texts, a price in groups of three is
     // the number it says, one of eighteen digits (and its total) text, and an empty price or total
-    // is an empty cell; dates are dates, quantities and decimals numbers.
+    // is an empty cell; dates are dates, quantities and decimals numbers; every position here is
+    // open, and filled so.
+    const std::string open = "FFFFF2CC";
     const auto rows = book["rows"];
     const auto cellOf = [&](std::size_t row, std::size_t column) { return rows[row][column]; };
-    EXPECT_EQ(cellOf(0, 0), nlohmann::json({"text", "Auftrags-Nr", "General", true}));
-    EXPECT_EQ(cellOf(1, 2), nlohmann::json({"text", "=1+1", "General", false}));
+    EXPECT_EQ(cellOf(0, 0), nlohmann::json({"text", "Auftrags-Nr", "General", true, ""}));
+    EXPECT_EQ(cellOf(1, 2), nlohmann::json({"text", "=1+1", "General", false, open}));
     EXPECT_EQ(cellOf(1, 3)[1], "=HYPERLINK(\"http://x\";\"y\")");
     EXPECT_EQ(cellOf(1, 5)[1], "_x0041_");
-    EXPECT_EQ(cellOf(1, 1), nlohmann::json({"date", "15.03.25", "DD.MM.YY", false}));
-    EXPECT_EQ(cellOf(1, 6), nlohmann::json({"number", "4.0", "General", false}));
+    EXPECT_EQ(cellOf(1, 1), nlohmann::json({"date", "15.03.25", "DD.MM.YY", false, open}));
+    EXPECT_EQ(cellOf(1, 6), nlohmann::json({"number", "4.0", "General", false, open}));
     EXPECT_EQ(cellOf(1, 11)[0], "empty");  // "n/a" holds no number
     EXPECT_EQ(cellOf(1, 12)[0], "empty");
-    EXPECT_EQ(cellOf(2, 11), nlohmann::json({"number", "3.5", "#,##0.00", false}));
-    EXPECT_EQ(cellOf(2, 12), nlohmann::json({"number", "-3.5", "#,##0.00", false}));
+    EXPECT_EQ(cellOf(2, 11), nlohmann::json({"number", "3.5", "#,##0.00", false, open}));
+    EXPECT_EQ(cellOf(2, 12), nlohmann::json({"number", "-3.5", "#,##0.00", false, open}));
     EXPECT_EQ(cellOf(2, 3)[1].get<std::string>().size(), 32767u);
-    // "_x0041_" takes thirteen characters in a cell: 2520 of them, and the escaped underscore of one more.
-    EXPECT_EQ(cellOf(3, 3)[1].get<std::string>().size(), 2520u * 7 + 1);
-    EXPECT_EQ(cellOf(3, 11), nlohmann::json({"number", "12345678.9", "#,##0.00", false}));
-    EXPECT_EQ(cellOf(4, 11), nlohmann::json({"text", "123456789012345678,90", "General", false}));
+    // A cell's length of "_x0041_" texts stays whole: a reader shows each escaped underscore as one.
+    EXPECT_EQ(cellOf(3, 3)[1], escapes);
+    EXPECT_EQ(cellOf(3, 11), nlohmann::json({"number", "12345678.9", "#,##0.00", false, open}));
+    EXPECT_EQ(cellOf(4, 11), nlohmann::json({"text", "123456789012345678,90", "General", false, open}));
     EXPECT_EQ(cellOf(4, 12)[0], "text");
     bool thousands = false;
     for (std::size_t row = 1; row < rows.size(); ++row) {
         if (test::csvRecords(csv)[row][11] != "1.234,56") continue;
         thousands = true;
-        EXPECT_EQ(cellOf(row, 11), nlohmann::json({"number", "1234.56", "#,##0.00", false}));
+        EXPECT_EQ(cellOf(row, 11), nlohmann::json({"number", "1234.56", "#,##0.00", false, open}));
         EXPECT_EQ(cellOf(row, 12)[0], "empty");  // the total beside it, as in the CSV file
     }
     EXPECT_TRUE(thousands);

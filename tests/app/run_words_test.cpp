@@ -140,6 +140,26 @@ TEST(RunWords, CountWhatTheTableHoldsLessInRowsAndRecordsOneOrMany) {
     }
 }
 
+TEST(RunWords, SayWhichOrdersTheOrdersSheetHolds) {
+    const DayNames names("kavri-orders-2026-12-31-alle.csv");
+    const std::tuple<std::size_t, std::size_t, std::string> cases[] = {
+        {14000, 1,
+         "Hinweis: Das Blatt Aufträge der Tabelle hält die ersten 14000 Aufträge; der letzte steht nur in den "
+         "Positionen und den Monaten."},
+        {1, 7,
+         "Hinweis: Das Blatt Aufträge der Tabelle hält den ersten Auftrag; die letzten 7 stehen nur in den "
+         "Positionen und den Monaten."},
+    };
+    for (const auto& [held, leftOut, line] : cases) {
+        RunOutcome outcome;
+        outcome.where = PairPlace::Day;
+        outcome.tablePlacedAs = names.day.table;
+        outcome.ordersHeld = held;
+        outcome.ordersLeftOut = leftOut;
+        EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{line});
+    }
+}
+
 TEST(RunWords, NameWhatStandsWhereTheTableCouldNotGo) {
     const DayNames names("kavri-orders-2026-12-31-alle.csv");
     const std::string reason = "Fehler beim Schreiben der Tabelle: No space left on device";

@@ -128,21 +128,24 @@ TEST(SheetText, IsCutAtWhatACellHoldsEscapesCounted) {
     EXPECT_EQ(sheetText(full + "b", cut), "&lt;" + full.substr(1));
     EXPECT_TRUE(cut);
 
-    // "_x0041_" of seven characters takes thirteen in the cell: 32 767 characters of them hold
-    // 2520 whole, and then the cell is full; no escape is ever cut in two.
-    std::string escapes;
-    for (std::size_t i = 0; i < kMaxCellCharacters / 7; ++i) escapes += "_x0041_";
-    std::string expected;
-    for (std::size_t i = 0; i < kMaxCellCharacters / 13; ++i) expected += "_x005F_x0041_";
-    expected += std::string_view("_x005F_x0041_").substr(0, kMaxCellCharacters % 13);
-    EXPECT_EQ(sheetText(escapes, cut), expected);
-    EXPECT_TRUE(cut);
-    EXPECT_EQ(sheetText(std::string(kMaxCellCharacters - 6, 'a') + "\x01", cut),
-              std::string(kMaxCellCharacters - 6, 'a'));
-    EXPECT_TRUE(cut);
-    EXPECT_EQ(sheetText(std::string(kMaxCellCharacters - 7, 'a') + "\x01", cut),
-              std::string(kMaxCellCharacters - 7, 'a') + "_x0001_");
+    // A cell counts what a reader shows: an escaped character is one. A cell of 32 767 control
+    // characters, or of "_x0041_" texts (their underscores escaped), stays whole; one more is cut,
+    // and no escape is ever cut in two.
+    std::string controls(kMaxCellCharacters, '\x01');
+    std::string escaped;
+    for (std::size_t i = 0; i < kMaxCellCharacters; ++i) escaped += "_x0001_";
+    EXPECT_EQ(sheetText(controls, cut), escaped);
     EXPECT_FALSE(cut);
+    EXPECT_EQ(sheetText(controls + "\x01", cut), escaped);
+    EXPECT_TRUE(cut);
+    std::string texts;
+    for (std::size_t i = 0; i < kMaxCellCharacters / 7; ++i) texts += "_x0041_";
+    std::string kept;
+    for (std::size_t i = 0; i < kMaxCellCharacters / 7; ++i) kept += "_x005F_x0041_";
+    EXPECT_EQ(sheetText(texts, cut), kept);
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(sheetText("a" + texts, cut), "a" + kept.substr(0, kept.size() - 1));
+    EXPECT_TRUE(cut);
 }
 
 }  // namespace

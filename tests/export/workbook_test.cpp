@@ -11,6 +11,7 @@
 
 #include "common/unicode.h"
 #include "common/unique_fd.h"
+#include "export/dealer_sheets.h"
 #include "support/csv_record.h"
 #include "support/error_printing.h"
 #include "support/oracle_workbook.h"
@@ -22,18 +23,28 @@ namespace {
 
 class WorkbookTest : public ::testing::Test {
 protected:
-    // Writes the header and `records` into a new workbook; gives what close() said.
-    Error writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {}) {
+    // Writes the header and the records of `orders`, each order ended after its records, into a
+    // new workbook; gives what close() said.
+    Error writeWorkbook(const std::vector<test::TableOrder>& orders, TableOptions options = {}) {
         const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        Workbook workbook(fd.get(), "Alle bestellte Artikel", limits);
+        Workbook workbook(fd.get(), "Alle bestellte Artikel", options);
         workbook.write(kRecordHeader);
-        for (const test::CsvRecord& record : records) workbook.write(test::fieldsOf(record));
+        for (const test::TableOrder& order : orders) {
+            for (const test::CsvRecord& record : order.records) workbook.write(test::fieldsOf(record));
+            workbook.endOrder(order.nr, order.date);
+        }
         const Error error = workbook.close();
         cutCells = workbook.cutCells();
         leftOut = workbook.leftOut();
         full = workbook.full();
         sheetBytes = workbook.sheetBytes();
+        ordersLeftOut = workbook.ordersLeftOut();
         return error;
+    }
+    // The same for records that belong to one order.
+    Error writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {}) {
+        return writeWorkbook({{"A-1", "12.03.25", records}},
+                             {.sheet = limits, .dealer = {}, .markOpenPositions = false});
     }
     test::TempDir dir;
     const std::string path = (dir.path() / "table.xlsx").string();
@@ -41,6 +52,7 @@ protected:
     std::size_t leftOut = 0;
     Workbook::Full full = Workbook::Full::No;
     std::uint64_t sheetBytes = 0;
+    std::size_t ordersLeftOut = 0;
 };
 
 test::CsvRecord record(std::string number, std::string date, std::string description, std::string ordered,
@@ -123,8 +135,93 @@ TEST_F(WorkbookTest, KeepsTheRecordsThatFitTheSheetAndCountsTheRest) {
         for (std::size_t row = 0; row < c.rows; ++row) end = csv.find('\n', end) + 1;
         test::expectWorkbookHoldsTheCsv(book, csv.substr(0, end));
         EXPECT_EQ(book["filter"], "A1:M" + std::to_string(c.rows)) << c.what;
-        EXPECT_EQ(book["filterName"], nlohmann::json({"'Alle bestellte Artikel'!$A$1:$M$" + std::to_string(c.rows)}));
+        EXPECT_EQ(book["filterName"][0], "'Alle bestellte Artikel'!$A$1:$M$" + std::to_string(c.rows));
     }
+}
+
+TEST_F(WorkbookTest, TheOrdersAndMonthsSumWhatTheRecordsShowExactly) {
+    // Two years, a month's last day and the next month's first, a position without a price and one
+    // with a quantity that has a unit, a negative line total, and totals that pass 15 digits.
+    const std::vector<test::TableOrder> orders = {
+        {"B-1",
+         "31.12.24",
+         {record("B-1", "31.12.24", "Rad", "2", "10,00", "20,00"),
+          record("B-1", "31.12.24", "Ohne Preis", "1", "", "")}},
+        {"B-2",
+         "01.01.25",
+         {record("B-2", "01.01.25", "Stück", "2 Stk", "5,00", ""),
+          record("B-2", "01.01.25", "Gutschrift", "-3", "5,00", "-15,00")}},
+        {"B-3",
+         "31.01.25",
+         {record("B-3", "31.01.25", "Groß", "1", "9999999999999,99", "9999999999999,99"),
+          record("B-3", "31.01.25", "Groß", "1", "9999999999999,99", "9999999999999,99")}},
+        {"B-4", "01.02.25", {}},
+    };
+    ASSERT_EQ(writeWorkbook(orders), Error());
+    const nlohmann::json book = test::readWorkbook(path);
+    const auto cells = [&](std::size_t sheet, std::size_t row) {
+        std::vector<std::string> values;
+        for (const auto& cell : book["sheets"][sheet]["rows"][row]) values.push_back(cell[1]);
+        return values;
+    };
+    using V = std::vector<std::string>;
+    // Auftrags-Nr, Datum, Positionen, AU Menge, Offen, Geliefert, Fakturiert, Storniert,
+    // Bestellwert, Offener Wert (each position opens one piece), Ohne Wert.
+    EXPECT_EQ(cells(1, 1), (V{"B-1", "31.12.24", "2.0", "3.0", "2.0", "0.0", "0.0", "0.0", "20.0", "10.0", "1.0"}));
+    EXPECT_EQ(cells(1, 2), (V{"B-2", "01.01.25", "2.0", "-3.0", "2.0", "0.0", "0.0", "0.0", "-15.0", "10.0", "1.0"}));
+    EXPECT_EQ(cells(1, 3), (V{"B-3", "31.01.25", "2.0", "2.0", "2.0", "0.0", "0.0", "0.0", "19999999999999,98",
+                              "19999999999999,98", "0.0"}));
+    EXPECT_EQ(cells(1, 4), (V{"B-4", "01.02.25", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(cells(1, 5), (V{"Summe", "", "6.0", "2.0", "6.0", "0.0", "0.0", "0.0", "20000000000004,98",
+                              "20000000000019,98", "2.0"}));
+    // Monat, Aufträge, Bestellwert, Offener Wert: oldest first, across the year.
+    EXPECT_EQ(cells(2, 1), (V{"01.12.24", "1.0", "20.0", "10.0"}));
+    EXPECT_EQ(cells(2, 2), (V{"01.01.25", "2.0", "19999999999984,98", "20000000000009,98"}));
+    EXPECT_EQ(cells(2, 3), (V{"01.02.25", "1.0", "0.0", "0.0"}));
+}
+
+// The values and kinds of every cell of every sheet, and the charts: what a reader takes of a table.
+nlohmann::json cellsAndCharts(const nlohmann::json& book) {
+    nlohmann::json taken = {{"charts", book["charts"]}, {"sheets", nlohmann::json::array()}};
+    for (const auto& sheet : book["sheets"]) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const auto& row : sheet["rows"]) {
+            nlohmann::json cells = nlohmann::json::array();
+            for (const auto& cell : row) cells.push_back({cell[0], cell[1]});
+            rows.push_back(cells);
+        }
+        taken["sheets"].push_back({{"name", sheet["sheet"]}, {"rows", rows}});
+    }
+    return taken;
+}
+
+TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWritten) {
+    // LibreOffice is installed for this check alone (scripts/check-in-libreoffice).
+    if (std::system("command -v soffice > /dev/null") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    std::vector<test::TableOrder> orders;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day : {3, 28}) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%02d.%02d.25", day, month);
+            const std::string nr = "C-" + std::to_string(month * 100 + day);
+            orders.push_back({nr,
+                              date,
+                              {record(nr, date, "Rad \xC3\xBC <&>", std::to_string(day), "12,50 EUR", "1,00"),
+                               record(nr, date, "Ohne Preis", "1", "", "")}});
+        }
+    }
+    ASSERT_EQ(writeWorkbook(orders, {.sheet = {}, .dealer = {}, .markOpenPositions = true}), Error());
+    // Read by LibreOffice and written anew in its own words, then read back.
+    const std::string profile = "file://" + (dir.path() / "profile").string();
+    const std::string convert = "soffice -env:UserInstallation=" + profile +
+                                " --headless --convert-to xlsx --outdir '" + (dir.path() / "converted").string() +
+                                "' '" + path + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    const nlohmann::json ours = test::readWorkbook(path);
+    const nlohmann::json theirs = test::readWorkbook((dir.path() / "converted" / "table.xlsx").string());
+    ASSERT_TRUE(theirs.is_object());
+    EXPECT_EQ(cellsAndCharts(theirs), cellsAndCharts(ours));
+    EXPECT_EQ(ours["sheets"][2]["rows"].size(), 13u);  // the header and twelve months
 }
 
 TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
@@ -141,43 +238,119 @@ TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
 }
 
 TEST_F(WorkbookTest, IsTheTableThatTheWriterHeldAgainstExcelWrites) {
-    const std::vector<test::CsvRecord> records = {
-        record("A-1001", "12.03.25", "Citybike \"Komfort\"; 28 Zoll <b>&amp;", "2", "499,90", "999,80"),
-        record("A-1001", "12.03.25",
-               "Klingel Gr\xC3\xB6\xC3\x9F"
-               "e L",
-               "5", "1.234,56", ""),
-        record("A-1000", "02.01.25", " Sattel\xC2\xA0Sport ", "-1", "-12.345.678,90", "0,12"),
-        record("A-0999", "31.02.25", "=HYPERLINK(\"http://x\";\"y\")", "2 Stk", "1.234", ""),
-        record("A-0998", "", "_x0041_ \x01 Steuer\x1b[31m\ttab\nline\rreturn", "", "n/a", "NaN"),
-        record("\xE2\x80\x8F"
-               "A-0997",
-               "01.01.70", "", "123456789012345", "1234567890123,45", "1234567890123456,78"),
-        record("A-0996", "29.02.24", "Emoji \xF0\x9F\x9A\xB2 and \xEF\xB7\x90", "0000007", "0,000000000000001", "0,00"),
+    // Hostile fields, and orders that the list gives with their own dates; one without positions.
+    const std::vector<test::TableOrder> orders = {
+        {"A-1001",
+         "12.03.25",
+         {record("A-1001", "12.03.25", "Citybike \"Komfort\"; 28 Zoll <b>&amp;", "2", "499,90", "999,80"),
+          record("A-1001", "12.03.25",
+                 "Klingel Gr\xC3\xB6\xC3\x9F"
+                 "e L",
+                 "5", "1.234,56", "")}},
+        {"A-1000", "02.01.25", {record("A-1000", "02.01.25", " Sattel\xC2\xA0Sport ", "-1", "-12.345.678,90", "0,12")}},
+        {"A-0999", "28.02.25", {record("A-0999", "31.02.25", "=HYPERLINK(\"http://x\";\"y\")", "2 Stk", "1.234", "")}},
+        {"A-0998",
+         "30.12.24",
+         {record("A-0998", "", "_x0041_ \x01 Steuer\x1b[31m\ttab\nline\rreturn", "", "n/a", "NaN")}},
+        {"\xE2\x80\x8F"
+         "A-0997",
+         "01.01.70",
+         {record("\xE2\x80\x8F"
+                 "A-0997",
+                 "01.01.70", "", "123456789012345", "1234567890123,45", "1234567890123456,78")}},
+        {"A-0996",
+         "29.02.24",
+         {record("A-0996", "29.02.24", "Emoji \xF0\x9F\x9A\xB2 and \xEF\xB7\x90", "0000007", "0,000000000000001",
+                 "0,00")}},
+        {"A-0995", "15.01.24", {}},
     };
-    ASSERT_EQ(writeWorkbook(records), Error());
+    test::CsvRecord delivered = record("A-0994", "16.01.24", "Rad", "3", "10,00", "30,00");
+    delivered[7] = "0";  // nothing open: no fill
+    std::vector<test::TableOrder> withDelivered = orders;
+    withDelivered.push_back({"A-0994", "16.01.24", {delivered}});
+    ASSERT_EQ(writeWorkbook(withDelivered, {.sheet = {}, .dealer = {}, .markOpenPositions = true}), Error());
     const std::string oracle = (dir.path() / "oracle.xlsx").string();
-    std::vector<test::CsvRecord> withHeader = {test::ownedRecord(kRecordHeader)};
-    withHeader.insert(withHeader.end(), records.begin(), records.end());
-    ASSERT_TRUE(test::writeOracleWorkbook(oracle, "Alle bestellte Artikel", withHeader));
+    ASSERT_TRUE(test::writeOracleWorkbook(oracle, "Alle bestellte Artikel", withDelivered, true));
 
     const nlohmann::json ours = test::readWorkbook(path);
     const nlohmann::json theirs = test::readWorkbook(oracle);
     ASSERT_TRUE(ours.is_object());
     EXPECT_EQ(ours, theirs);
+    std::vector<test::CsvRecord> records;
+    for (const auto& order : withDelivered) records.insert(records.end(), order.records.begin(), order.records.end());
     test::expectWorkbookHoldsTheCsv(ours, test::csvText(records));
-    // What the comparison covers: the sheet, its bold frozen header, the widths and the filter.
-    EXPECT_EQ(ours["sheet"], "Alle bestellte Artikel");
-    EXPECT_EQ(ours["pane"], nlohmann::json({1.0, "A2", "bottomLeft", "frozen"}));
+    // What the comparison covers: the sheets, their bold frozen headers, the widths, the filters,
+    // the fills, the orders' sums and total, the months and the chart's series.
+    const auto& sheets = ours["sheets"];
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0]["sheet"], "Alle bestellte Artikel");
+    EXPECT_EQ(sheets[1]["sheet"], "Aufträge");
+    EXPECT_EQ(sheets[2]["sheet"], "Monate");
+    for (const auto& sheet : sheets) EXPECT_EQ(sheet["pane"], nlohmann::json({1.0, "A2", "bottomLeft", "frozen"}));
     EXPECT_EQ(ours["widths"]["D"], 40.7109375);
-    EXPECT_EQ(ours["filter"], "A1:M8");
+    EXPECT_EQ(ours["filter"], "A1:M9");
+    EXPECT_EQ(sheets[1]["filter"], "A1:K9");
     const auto& rows = ours["rows"];
-    EXPECT_EQ(rows[0][0], nlohmann::json({"text", "Auftrags-Nr", "General", true}));
-    EXPECT_EQ(rows[1][1], nlohmann::json({"date", "12.03.25", "DD.MM.YY", false}));
-    EXPECT_EQ(rows[2][11], nlohmann::json({"number", "1234.56", "#,##0.00", false}));
-    EXPECT_EQ(rows[3][11], nlohmann::json({"number", "-12345678.9", "#,##0.00", false}));
-    EXPECT_EQ(rows[4][11], nlohmann::json({"text", "1.234", "General", false}));
-    EXPECT_EQ(rows[6][12], nlohmann::json({"text", "1234567890123456,78", "General", false}));
+    EXPECT_EQ(rows[0][0], nlohmann::json({"text", "Auftrags-Nr", "General", true, ""}));
+    EXPECT_EQ(rows[1][1], nlohmann::json({"date", "12.03.25", "DD.MM.YY", false, "FFFFF2CC"}));
+    EXPECT_EQ(rows[2][11], nlohmann::json({"number", "1234.56", "#,##0.00", false, "FFFFF2CC"}));
+    EXPECT_EQ(rows[3][11], nlohmann::json({"number", "-12345678.9", "#,##0.00", false, "FFFFF2CC"}));
+    EXPECT_EQ(rows[4][11], nlohmann::json({"text", "1.234", "General", false, "FFFFF2CC"}));
+    EXPECT_EQ(rows[6][12], nlohmann::json({"text", "1234567890123456,78", "General", false, "FFFFF2CC"}));
+    EXPECT_EQ(rows[8][12], nlohmann::json({"number", "30.0", "#,##0.00", false, ""}));
+    const auto& orderRows = sheets[1]["rows"];
+    EXPECT_EQ(orderRows[1][8],
+              nlohmann::json({"number", "999.8", "#,##0.00", false, ""}));  // one total without a value
+    EXPECT_EQ(orderRows[1][10], nlohmann::json({"number", "1.0", "General", false, ""}));
+    EXPECT_EQ(orderRows[7][2], nlohmann::json({"number", "0.0", "General", false, ""}));  // no positions
+    EXPECT_EQ(orderRows[9][0], nlohmann::json({"text", "Summe", "General", true, ""}));
+    const auto& monthRows = sheets[2]["rows"];
+    EXPECT_EQ(monthRows[1][0], nlohmann::json({"date", "01.01.70", "MM.YYYY", false, ""}));
+    // The workbook part is not the last: readers that take the parts as they come trip over that.
+    const nlohmann::json entries = test::readZip(path);
+    ASSERT_TRUE(entries.is_array());
+    EXPECT_EQ(entries[5][0], "xl/workbook.xml");
+    EXPECT_EQ(entries.back()[0], "xl/charts/chart1.xml");
+    ASSERT_EQ(ours["charts"].size(), 1u);
+    EXPECT_EQ(ours["charts"][0]["series"], nlohmann::json({{"Monate!$C$1", "Monate!$A$2:$A$8", "Monate!$C$2:$C$8"},
+                                                           {"Monate!$D$1", "Monate!$A$2:$A$8", "Monate!$D$2:$D$8"}}));
+}
+
+TEST_F(WorkbookTest, TheOrdersSheetKeepsTheOrdersThatFitItsBoundAndCountsTheRest) {
+    std::vector<test::TableOrder> orders;
+    for (int i = 0; i < 5; ++i) {
+        const std::string nr = "A-" + std::to_string(i);
+        orders.push_back({nr, "12.03.25", {record(nr, "12.03.25", "Rad", "1", "2,50", "2,50")}});
+    }
+    // What the rows of the first three orders hold.
+    DealerSheets three;
+    for (std::size_t i = 0; i < 3; ++i) {
+        three.add(test::fieldsOf(orders[i].records[0]));
+        three.endOrder(orders[i].nr, orders[i].date);
+    }
+    const std::size_t threeRows = three.heldBytes();
+    struct Case {
+        const char* what;
+        DealerLimits limits;
+        std::size_t shown;
+    };
+    const Case cases[] = {
+        {"rows: exactly five", {1 << 20, 5}, 5},
+        {"rows: one short", {1 << 20, 4}, 4},
+        {"bytes: exactly three orders", {threeRows, 100}, 3},
+        {"bytes: a byte short of three", {threeRows - 1, 100}, 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(writeWorkbook(orders, {.sheet = {}, .dealer = c.limits, .markOpenPositions = false}), Error())
+            << c.what;
+        EXPECT_EQ(ordersLeftOut, 5 - c.shown) << c.what;
+        const nlohmann::json book = test::readWorkbook(path);
+        const auto& orderRows = book["sheets"][1]["rows"];
+        ASSERT_EQ(orderRows.size(), c.shown + 2) << c.what;  // the header and the total
+        EXPECT_EQ(orderRows[c.shown + 1][2][1], std::to_string(c.shown) + ".0") << c.what;
+        // The months count every order.
+        EXPECT_EQ(book["sheets"][2]["rows"][1][1][1], "5.0") << c.what;
+    }
 }
 
 }  // namespace

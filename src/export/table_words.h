@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The table's own words: the names of the sheets beside the positions (whose sheet is named for the
+// mode, as the window names it), their headers, the total's label and the chart's titles.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace kavri {
+
+inline constexpr std::string_view kOrdersSheetName = "Aufträge";
+inline constexpr std::array<std::string_view, 11> kOrdersHeader = {
+    "Auftrags-Nr", "Datum",     "Positionen",  "AU Menge",     "Offen",    "Geliefert",
+    "Fakturiert",  "Storniert", "Bestellwert", "Offener Wert", "Ohne Wert"};
+inline constexpr std::string_view kTotalLabel = "Summe";
+
+inline constexpr std::string_view kMonthsSheetName = "Monate";
+inline constexpr std::array<std::string_view, 4> kMonthsHeader = {"Monat", "Aufträge", "Bestellwert", "Offener Wert"};
+
+inline constexpr std::string_view kChartName = "Diagramm 1";
+inline constexpr std::string_view kChartTitle = "Bestellwert und offener Wert je Monat";
+inline constexpr std::string_view kChartCategoryTitle = "Monat";
+inline constexpr std::string_view kChartValueTitle = "Wert";
+
+}  // namespace kavri
