@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the export's reading of a page's rows, as a worker gone wrong might send
-// them: nothing may crash, rows that pass the check must encode back to the same bytes, and the
-// records made of article rows keep to the record's form.
+// them: nothing may crash, rows that pass the check must encode back to the same bytes, the
+// records made of article rows keep to the record's form, and the table's sums take any of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "common/line_total.h"
+#include "export/csv_writer.h"
+#include "export/order_sums.h"
 #include "rows/page_rows.h"
 #include "shop/order_records.h"
 #include "shop/record_rules.h"
@@ -34,12 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto rows = kavri::EncodedRows<kavri::ArticleRow>::check(payload)) {
         for (const bool openOnly : {false, true}) {
             std::size_t written = 0;
+            kavri::OrderSums sums;
             const bool within = kavri::orderRecords(*rows, {"4711", "02.01.26"}, openOnly, payload.size(),
                                                     [&](const kavri::Record& record) {
                                                         if (record[0] != "4711") std::abort();
                                                         written += kavri::csvRecordSize(record);
+                                                        sums.add(record);
                                                     });
             if (written > payload.size() || (!within && written != 0)) std::abort();
+            if (sums.withoutValue > sums.positions) std::abort();
         }
     }
     const std::size_t half = payload.size() / 2;
