@@ -3,7 +3,7 @@
 // order of the run with its sums (order_sums.h) and a last row "Summe", and "Monate", a row for
 // each calendar month of the orders, oldest first, with a column chart of its value and its open
 // value. An order's row is written when the order ends and held until the table ends: the rows
-// take about 300 bytes an order, and are held only up to a bound, past which the last orders are
+// take about 370 bytes an order, and are held only up to a bound, past which the last orders are
 // left out of that sheet and counted; the months are few.
 #pragma once
 

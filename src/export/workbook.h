@@ -2,11 +2,12 @@
 // The records of a run as an Office Open XML workbook, the table the dealer opens: the positions,
 // the CSV file's header as their first row (bold, frozen, with the filter buttons), each field in
 // a cell typed by the rules of sheet_cells.h, an open position's row filled where asked; and beside
-// them the orders and the months with their chart (dealer_sheets.h). It is written into its file as the records come:
-// the rows as XML here, handed in blocks to a thread of their own (see BlockHandoff), which alone writes the archive:
-// its fixed parts, the sheet's rows deflated into the sheet's zip entry, and the parts that end it, every byte through
-// a checked write and nothing anywhere else. Its memory stays the same however many records come, and making it writes
-// nothing yet.
+// them the orders and the months with their chart (dealer_sheets.h). It is written into its file
+// as the records come: the rows as XML here, handed in blocks to a thread of their own (see
+// BlockHandoff), which alone writes the archive: its fixed parts, the positions deflated into
+// their zip entry, and the parts that end it, every byte through a checked write and nothing
+// anywhere else. Its memory stays within a bound however many records come (the orders' rows
+// within theirs), and making it writes nothing yet.
 #pragma once
 
 #include <cstddef>
