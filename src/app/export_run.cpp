@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/export_run.h"
 
-#include <optional>
-
 #include "app/crawl_words.h"
 #include "app/run_report.h"
 #include "app/run_words.h"

@@ -41,6 +41,8 @@ public:
 
     // The orders that are not in the orders sheet: the last ones, past its bound.
     [[nodiscard]] std::size_t ordersLeftOut() const { return leftOut_; }
+    // The orders that the orders sheet holds.
+    [[nodiscard]] std::size_t ordersHeld() const { return orderRows_; }
     // The rows of the orders sheet's filter: the header and the orders.
     [[nodiscard]] std::uint32_t orderFilterRows() const { return orderRows_ + 1; }
     // What the orders' rows hold until the table ends, as their bound counts it.

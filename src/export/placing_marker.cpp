@@ -10,6 +10,7 @@
 
 #include "common/fd_io.h"
 #include "common/files.h"
+#include "export/pair_placement.h"
 
 namespace kavri {
 
@@ -51,11 +52,6 @@ bool isFile(const std::string& name, dev_t device, ino_t inode) {
            info.st_ino == inode;
 }
 
-bool exists(const std::string& name) {
-    struct stat info {};
-    return ::fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 }  // namespace
 
 PlacingMarker::PlacingMarker(const PairNames& pair, const std::string& folder, int csvFd, int tableFd) {
@@ -88,7 +84,7 @@ std::vector<SplitPair> splitPairsOfDeadRuns(const std::string& folder) {
         const std::string table = prefix + stem + ".xlsx";
         const bool newCsv = isFile(csv, marker.st_dev, inodes->first);
         const bool newTable = isFile(table, marker.st_dev, inodes->second);
-        if (newCsv == newTable || !exists(csv) || !exists(table)) return;
+        if (newCsv == newTable || !entryAt(csv).exists() || !entryAt(table).exists()) return;
         split.push_back(newCsv ? SplitPair{table, csv} : SplitPair{csv, table});
     });
     return split;

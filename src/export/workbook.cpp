@@ -19,6 +19,12 @@ constexpr std::size_t kOpenColumn = 7;  // Offen
 // Rows are handed to the archive in pieces of about this size.
 constexpr std::size_t kPendingBytes = std::size_t{64} << 10;
 
+void appendDecimal(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
 // Whether a record is a position that is still open: its open quantity a number above zero.
 bool isOpen(const Record& record) {
     const auto open = sheetUnits(CellKind::Quantity, record[kOpenColumn], 0);
@@ -167,12 +173,6 @@ bool Workbook::writeToArchive(const BlockHandoff::Block& block) {
     if (!block.part.empty()) zip_.beginEntry(block.part);
     zip_.write(block.bytes);
     return !zip_.error();
-}
-
-void Workbook::appendDecimal(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    out.append(digits, end);
 }
 
 }  // namespace kavri

@@ -57,7 +57,7 @@ public:
     // How many cells were cut to kMaxCellCharacters.
     [[nodiscard]] std::size_t cutCells() const { return cutCells_; }
     // The orders that the orders sheet holds, and those left out of it past its bound.
-    [[nodiscard]] std::size_t ordersHeld() const { return dealer_.orderFilterRows() - 1; }
+    [[nodiscard]] std::size_t ordersHeld() const { return dealer_.ordersHeld(); }
     [[nodiscard]] std::size_t ordersLeftOut() const { return dealer_.ordersLeftOut(); }
     // The records that did not fit, and which limit they met.
     enum class Full { No, Rows, Bytes };
@@ -77,7 +77,6 @@ private:
     void passOn(std::string_view xml);
     void passPendingOn();
     void passPart(std::string_view part, std::string_view xml);
-    static void appendDecimal(std::string& out, std::uint64_t value);
     // On the writer thread: the archive's fixed parts before its first block, then each block.
     bool writeToArchive(const BlockHandoff::Block& block);
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "common/fd_io.h"
+#include "common/unicode.h"
 #include "common/unique_fd.h"
 #include "export/export_error.h"
 #include "support/disk_faults.h"
@@ -50,15 +51,7 @@ protected:
     static nlohmann::json entries(const Entries& entries) {
         const auto characters = [](const std::string& bytes) {
             std::string text;
-            for (const char c : bytes) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (byte < 0x80) {
-                    text += c;
-                } else {
-                    text += static_cast<char>(0xC0 | (byte >> 6));
-                    text += static_cast<char>(0x80 | (byte & 0x3F));
-                }
-            }
+            for (const char c : bytes) appendUtf8(text, static_cast<unsigned char>(c));
             return text;
         };
         nlohmann::json json = nlohmann::json::array();
