@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "common/unique_fd.h"
 #include "export/dealer_sheets.h"
@@ -180,19 +183,40 @@ TEST_F(WorkbookTest, TheOrdersAndMonthsSumWhatTheRecordsShowExactly) {
     EXPECT_EQ(cells(2, 3), (V{"01.02.25", "1.0", "0.0", "0.0"}));
 }
 
-// The values and kinds of every cell of every sheet, and the charts: what a reader takes of a table.
+// Every cell of every sheet (kind, value, number format, bold, fill), and the charts: what a reader
+// takes of a table. A format is compared as it reads, whatever its spelling ("DD.MM.YY" is
+// "dd\.mm\.yy").
 nlohmann::json cellsAndCharts(const nlohmann::json& book) {
+    const auto spelled = [](std::string format) {
+        std::erase(format, '\\');
+        std::transform(format.begin(), format.end(), format.begin(), [](char c) { return asciiLower(c); });
+        return format;
+    };
     nlohmann::json taken = {{"charts", book["charts"]}, {"sheets", nlohmann::json::array()}};
     for (const auto& sheet : book["sheets"]) {
         nlohmann::json rows = nlohmann::json::array();
         for (const auto& row : sheet["rows"]) {
             nlohmann::json cells = nlohmann::json::array();
-            for (const auto& cell : row) cells.push_back({cell[0], cell[1]});
+            for (const auto& cell : row) cells.push_back({cell[0], cell[1], spelled(cell[2]), cell[3], cell[4]});
             rows.push_back(cells);
         }
         taken["sheets"].push_back({{"name", sheet["sheet"]}, {"rows", rows}});
     }
     return taken;
+}
+
+TEST(DealerSheets, TheOrdersBoundHoldsElevenTimesTheOrdersTheShopListsAtMost) {
+    // The shop's twenty list pages show a thousand orders at most; eleven thousand real ones, of
+    // forty positions each and seven-digit numbers, all have their row within the default bound.
+    DealerSheets sheets;
+    const test::CsvRecord position = record("4701000", "01.12.26", "Rad", "351", "499,90", "175464,90");
+    for (int i = 0; i < 11'000; ++i) {
+        for (int k = 0; k < 40; ++k) sheets.add(test::fieldsOf(position));
+        sheets.endOrder(std::to_string(4'700'000 + i), "01.12.26");
+    }
+    EXPECT_EQ(sheets.ordersLeftOut(), 0u);
+    EXPECT_EQ(sheets.ordersHeld(), 11'000u);
+    EXPECT_LE(sheets.heldBytes(), DealerLimits{}.orderBytes);
 }
 
 TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWritten) {
@@ -204,10 +228,12 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWrit
             char date[16];
             std::snprintf(date, sizeof date, "%02d.%02d.25", day, month);
             const std::string nr = "C-" + std::to_string(month * 100 + day);
-            orders.push_back({nr,
-                              date,
-                              {record(nr, date, "Rad \xC3\xBC <&>", std::to_string(day), "12,50 EUR", "1,00"),
-                               record(nr, date, "Ohne Preis", "1", "", "")}});
+            test::CsvRecord delivered = record(nr, date, "Ohne Preis", "1", "", "");
+            delivered[7] = "0";  // nothing open: no fill
+            orders.push_back(
+                {nr,
+                 date,
+                 {record(nr, date, "Rad \xC3\xBC <&>", std::to_string(day), "12,50 EUR", "1,00"), delivered}});
         }
     }
     ASSERT_EQ(writeWorkbook(orders, {.sheet = {}, .dealer = {}, .markOpenPositions = true}), Error());
@@ -222,6 +248,8 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWrit
     ASSERT_TRUE(theirs.is_object());
     EXPECT_EQ(cellsAndCharts(theirs), cellsAndCharts(ours));
     EXPECT_EQ(ours["sheets"][2]["rows"].size(), 13u);  // the header and twelve months
+    EXPECT_EQ(ours["rows"][1][0][4], "FFFFF2CC");
+    EXPECT_EQ(ours["rows"][2][0][4], "");
 }
 
 TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
