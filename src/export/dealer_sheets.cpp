@@ -2,7 +2,9 @@
 #include "export/dealer_sheets.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "export/sheet_xml.h"
@@ -14,6 +16,7 @@ namespace kavri {
 namespace {
 
 constexpr char kLastOrderColumn = 'K';
+constexpr char kLastMonthColumn = 'E';
 
 // A row of header texts, in bold.
 template <typename Header>
@@ -24,17 +27,28 @@ void appendHeader(std::string& out, const Header& header) {
     endRow(out);
 }
 
+// Appends a cell of a sum and keeps the widest value its column shows.
+void appendWidestUnitsCell(std::string& out, char column, std::string_view row, SheetUnits units, int decimals,
+                           Style numberStyle, Style textStyle, std::span<std::size_t> widest) {
+    std::size_t& shown = widest[static_cast<std::size_t>(column - 'A')];
+    shown = std::max(shown, appendUnitsCell(out, column, row, units, decimals, numberStyle, textStyle));
+}
+
 // The cells C to K of an order's row, or of the total: positions, quantities, value, open value,
 // and the positions without a value.
-void appendSums(std::string& out, std::string_view row, const OrderSums& sums, bool bold) {
+void appendSums(std::string& out, std::string_view row, const OrderSums& sums, bool bold,
+                std::span<std::size_t> widest) {
     const Style plain = bold ? Style::Bold : Style::Plain;
     const Style amount = bold ? Style::BoldAmount : Style::Amount;
-    appendUnitsCell(out, 'C', row, static_cast<SheetUnits>(sums.positions), 0, plain, plain);
+    appendWidestUnitsCell(out, 'C', row, static_cast<SheetUnits>(sums.positions), 0, plain, plain, widest);
     char column = 'D';
-    for (const SheetUnits pieces : sums.quantities) appendUnitsCell(out, column++, row, pieces, 0, plain, plain);
-    appendUnitsCell(out, 'I', row, sums.value, 2, amount, plain);
-    appendUnitsCell(out, 'J', row, sums.openValue, 2, amount, plain);
-    appendUnitsCell(out, kLastOrderColumn, row, static_cast<SheetUnits>(sums.withoutValue), 0, plain, plain);
+    for (const SheetUnits pieces : sums.quantities) {
+        appendWidestUnitsCell(out, column++, row, pieces, 0, plain, plain, widest);
+    }
+    appendWidestUnitsCell(out, 'I', row, sums.value, 2, amount, plain, widest);
+    appendWidestUnitsCell(out, 'J', row, sums.openValue, 2, amount, plain, widest);
+    appendWidestUnitsCell(out, kLastOrderColumn, row, static_cast<SheetUnits>(sums.withoutValue), 0, plain, plain,
+                          widest);
 }
 
 // A chart title, or an axis title, as rich text.
@@ -84,8 +98,11 @@ void appendAxes(std::string& out) {
     out += "<c:catAx><c:axId val=\"50010001\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>";
     out += "<c:delete val=\"0\"/><c:axPos val=\"b\"/>";
     appendTitle(out, kChartCategoryTitle);
-    out += "<c:numFmt formatCode=\"MM.YYYY\" sourceLinked=\"1\"/><c:tickLblPos val=\"nextTo\"/>";
-    out += "<c:crossAx val=\"50010002\"/><c:crosses val=\"autoZero\"/><c:auto val=\"1\"/>";
+    // A text axis, labelled in the format that the sheet shows its months in: as a date axis
+    // (auto), readers space and label the bars by the calendar, not by the sheet's rows, and some
+    // show the day numbers where the format is only the cells'.
+    out += "<c:numFmt formatCode=\"MM.YYYY\" sourceLinked=\"0\"/><c:tickLblPos val=\"nextTo\"/>";
+    out += "<c:crossAx val=\"50010002\"/><c:crosses val=\"autoZero\"/><c:auto val=\"0\"/>";
     out += "<c:lblAlgn val=\"ctr\"/><c:lblOffset val=\"100\"/><c:noMultiLvlLbl val=\"0\"/></c:catAx>";
     out += "<c:valAx><c:axId val=\"50010002\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>";
     out += "<c:delete val=\"0\"/><c:axPos val=\"l\"/><c:majorGridlines/>";
@@ -104,8 +121,7 @@ void DealerSheets::endOrder(std::string_view nr, std::string_view date) {
     if (const std::optional<int> month = orderMonth(date)) {
         Month& counted = months_[*month];
         ++counted.orders;
-        counted.value += sums.value;
-        counted.openValue += sums.openValue;
+        counted.sums.add(sums);
     }
     if (leftOut_ > 0 || orderRows_ == limits_.orderRows) {
         ++leftOut_;
@@ -120,48 +136,60 @@ void DealerSheets::endOrder(std::string_view nr, std::string_view date) {
     } else if (!date.empty()) {
         appendTextCell(xml, 'B', row, date, Style::Plain);
     }
-    appendSums(xml, row, sums, false);
+    std::array<std::size_t, kOrdersHeader.size()> widest = orderWidest_;
+    appendSums(xml, row, sums, false, widest);
     endRow(xml);
     if (rows_.size() + xml.size() > limits_.orderBytes) {
         ++leftOut_;
         return;
     }
     rows_ += xml;
+    orderWidest_ = widest;
     ++orderRows_;
     total_.add(sums);
 }
 
 void DealerSheets::passOrdersSheet(const std::function<void(std::string_view)>& pass) {
-    std::string start(kXmlDeclaration);
-    start += ordersSheetStart();
-    appendHeader(start, kOrdersHeader);
-    pass(start);
-    pass(rows_);
-    rows_ = {};
+    // The total comes last, but its width counts for its columns from the start.
     std::string end;
     const std::string row = std::to_string(orderRows_ + 2);
     beginRow(end, row);
     appendTextCell(end, 'A', row, kTotalLabel, Style::Bold);
-    appendSums(end, row, total_, true);
+    appendSums(end, row, total_, true, orderWidest_);
     endRow(end);
+    if (leftOut_ > 0) {
+        const std::string noteRow = std::to_string(orderRows_ + 3);
+        beginRow(end, noteRow);
+        appendTextCell(end, 'A', noteRow, ordersLeftOutNote(leftOut_), Style::Plain);
+        endRow(end);
+    }
+    std::string start(kXmlDeclaration);
+    start += ordersSheetStart(orderWidest_);
+    appendHeader(start, kOrdersHeader);
+    pass(start);
+    pass(rows_);
+    rows_ = {};
     pass(end + sheetEnd(cellRange('A', 1, kLastOrderColumn, orderFilterRows())));
 }
 
 std::string DealerSheets::monthsSheet() const {
-    std::string sheet(kXmlDeclaration);
-    sheet += monthsSheetStart();
-    appendHeader(sheet, kMonthsHeader);
+    std::string rows;
+    std::array<std::size_t, kMonthsHeader.size()> widest{};
     std::uint32_t number = 2;
-    for (const auto& [month, sums] : months_) {
+    for (const auto& [month, counted] : months_) {
         const std::string row = std::to_string(number++);
-        beginRow(sheet, row);
-        appendNumberCell(sheet, 'A', row, std::to_string(monthSerial(month)), Style::Month);
-        appendNumberCell(sheet, 'B', row, std::to_string(sums.orders), Style::Plain);
-        appendUnitsCell(sheet, 'C', row, sums.value, 2, Style::Amount, Style::Plain);
-        appendUnitsCell(sheet, 'D', row, sums.openValue, 2, Style::Amount, Style::Plain);
-        endRow(sheet);
+        beginRow(rows, row);
+        appendNumberCell(rows, 'A', row, std::to_string(monthSerial(month)), Style::Month);
+        appendNumberCell(rows, 'B', row, std::to_string(counted.orders), Style::Plain);
+        appendWidestUnitsCell(rows, 'C', row, counted.sums.value, 2, Style::Amount, Style::Plain, widest);
+        appendWidestUnitsCell(rows, 'D', row, counted.sums.openValue, 2, Style::Amount, Style::Plain, widest);
+        appendNumberCell(rows, kLastMonthColumn, row, std::to_string(counted.sums.withoutValue), Style::Plain);
+        endRow(rows);
     }
-    return sheet + sheetEnd({}, true);
+    std::string sheet(kXmlDeclaration);
+    sheet += monthsSheetStart(widest);
+    appendHeader(sheet, kMonthsHeader);
+    return sheet + rows + sheetEnd({}, true);
 }
 
 std::string DealerSheets::chart() const {
@@ -169,12 +197,12 @@ std::string DealerSheets::chart() const {
     Points months;
     Points values;
     Points openValues;
-    for (const auto& [month, sums] : months_) {
+    for (const auto& [month, counted] : months_) {
         months.emplace_back(std::to_string(monthSerial(month)));
         std::string value;
-        values.push_back(appendSheetUnits(value, sums.value, 2) ? std::optional(value) : std::nullopt);
+        values.push_back(appendSheetUnits(value, counted.sums.value, 2) ? std::optional(value) : std::nullopt);
         std::string open;
-        openValues.push_back(appendSheetUnits(open, sums.openValue, 2) ? std::optional(open) : std::nullopt);
+        openValues.push_back(appendSheetUnits(open, counted.sums.openValue, 2) ? std::optional(open) : std::nullopt);
     }
     const auto lastRow = static_cast<std::uint32_t>(std::max<std::size_t>(months_.size() + 1, 2));
     std::string chart(kXmlDeclaration);

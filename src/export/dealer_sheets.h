@@ -2,11 +2,13 @@
 // The sheets that answer the dealer's questions, beside the positions: "Aufträge", a row for each
 // order of the run with its sums (order_sums.h) and a last row "Summe", and "Monate", a row for
 // each calendar month of the orders, oldest first, with a column chart of its value and its open
-// value. An order's row is written when the order ends and held until the table ends: the rows
-// take about 370 bytes an order, and are held only up to a bound, past which the last orders are
-// left out of that sheet and counted; the months are few.
+// value, and how many positions left a value out of those sums. An order's row is written when the
+// order ends and held until the table ends: the rows take about 370 bytes an order, and are held
+// only up to a bound, past which the last orders are left out of that sheet, counted, and named in
+// a note below its total; the months are few.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "export/order_sums.h"
 #include "export/record.h"
+#include "export/table_words.h"
 
 namespace kavri {
 
@@ -58,8 +61,7 @@ public:
 private:
     struct Month {
         std::size_t orders = 0;
-        SheetUnits value = 0;
-        SheetUnits openValue = 0;
+        OrderSums sums;
     };
 
     DealerLimits limits_;
@@ -67,6 +69,7 @@ private:
     OrderSums total_;  // the orders in the sheet
     std::string rows_;
     std::uint32_t orderRows_ = 0;
+    std::array<std::size_t, kOrdersHeader.size()> orderWidest_{};  // characters, by column
     std::size_t leftOut_ = 0;
     std::map<int, Month> months_;
 };

@@ -57,14 +57,18 @@ bool appendTextCell(std::string& out, char column, std::string_view row, std::st
     return cut;
 }
 
-void appendUnitsCell(std::string& out, char column, std::string_view row, SheetUnits units, int decimals,
-                     Style numberStyle, Style textStyle) {
+std::size_t appendUnitsCell(std::string& out, char column, std::string_view row, SheetUnits units, int decimals,
+                            Style numberStyle, Style textStyle) {
     std::string value;
-    if (appendSheetUnits(value, units, decimals)) {
-        appendNumberCell(out, column, row, value, numberStyle);
-    } else {
+    if (!appendSheetUnits(value, units, decimals)) {
         appendTextCell(out, column, row, value, textStyle);
+        return value.size();
     }
+    appendNumberCell(out, column, row, value, numberStyle);
+    if (decimals == 0) return value.size();
+    // "-1234.56" is shown "-1.234,56": a point between each group of three digits.
+    const std::size_t digits = value.find('.') - (value.starts_with('-') ? 1 : 0);
+    return value.size() + (digits - 1) / 3;
 }
 
 std::string cellRange(char firstColumn, std::uint32_t firstRow, char lastColumn, std::uint32_t lastRow, bool absolute) {

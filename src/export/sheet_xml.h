@@ -3,6 +3,7 @@
 // letter and row, its style (see Style), and its value as a number, a date or an inline text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,8 +27,10 @@ void appendNumberCell(std::string& out, char column, std::string_view row, std::
 // A cell of `text`, escaped as appendSheetText() escapes it; gives whether the text was cut.
 bool appendTextCell(std::string& out, char column, std::string_view row, std::string_view text, Style style);
 // A cell of a sum: a number within 15 significant digits in `numberStyle`, else its text in `textStyle`.
-void appendUnitsCell(std::string& out, char column, std::string_view row, SheetUnits units, int decimals,
-                     Style numberStyle, Style textStyle);
+// Gives the characters that the cell shows: with decimals, a number in groups of three
+// ("-1.234,56"); without, its digits.
+std::size_t appendUnitsCell(std::string& out, char column, std::string_view row, SheetUnits units, int decimals,
+                            Style numberStyle, Style textStyle);
 
 // "A1:M5", a range of a sheet, as a filter or a formula names it; "$A$1:$M$5" absolute.
 [[nodiscard]] std::string cellRange(char firstColumn, std::uint32_t firstRow, char lastColumn, std::uint32_t lastRow,

@@ -91,9 +91,9 @@ constexpr std::array<FixedPart, 4> kFixedParts = {{
 }};
 
 // The start of a sheet up to its first row: shown first or not, its first row frozen, and its
-// columns as wide as their usual texts, in characters and the five pixels of padding that a width
-// takes in the format.
-std::string sheetStart(bool shown, std::initializer_list<int> widths) {
+// columns as wide as their usual texts, or as the widest value `fits` says a column shows, with
+// room for a bold one; in characters and the five pixels of padding that a width takes in the format.
+std::string sheetStart(bool shown, std::initializer_list<std::size_t> widths, std::span<const std::size_t> fits = {}) {
     std::string start =
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -102,9 +102,10 @@ std::string sheetStart(bool shown, std::initializer_list<int> widths) {
     start +=
         "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
         "<selection pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
-    int column = 1;
-    for (const int width : widths) {
-        const std::string n = std::to_string(column++);
+    std::size_t column = 0;
+    for (const std::size_t usual : widths) {
+        const std::size_t width = column < fits.size() && fits[column] > 0 ? std::max(usual, fits[column] + 2) : usual;
+        const std::string n = std::to_string(++column);
         start += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + std::to_string(width) +
                  ".7109375\" customWidth=\"1\"/>";
     }
@@ -143,14 +144,12 @@ std::string_view positionsSheetStart() {
     return start;
 }
 
-std::string_view ordersSheetStart() {
-    static const std::string start = sheetStart(false, {14, 10, 10, 10, 10, 10, 10, 10, 13, 13, 10});
-    return start;
+std::string ordersSheetStart(std::span<const std::size_t> shown) {
+    return sheetStart(false, {14, 10, 10, 10, 10, 10, 10, 10, 13, 13, 10}, shown);
 }
 
-std::string_view monthsSheetStart() {
-    static const std::string start = sheetStart(false, {10, 10, 13, 13});
-    return start;
+std::string monthsSheetStart(std::span<const std::size_t> shown) {
+    return sheetStart(false, {10, 10, 13, 13, 10}, shown);
 }
 
 std::string sheetEnd(std::string_view filterRange, bool withDrawing) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,9 +39,10 @@ struct FixedPart {
 // The start of the positions sheet, up to its first row: the first row frozen, the columns as wide
 // as their usual texts, and this sheet the one shown.
 [[nodiscard]] std::string_view positionsSheetStart();
-// The start of the orders sheet and of the months sheet, likewise.
-[[nodiscard]] std::string_view ordersSheetStart();
-[[nodiscard]] std::string_view monthsSheetStart();
+// The start of the orders sheet and of the months sheet, likewise; a column is also wide enough for
+// the widest value it shows, `shown[i]` characters in column i (0 where it has none).
+[[nodiscard]] std::string ordersSheetStart(std::span<const std::size_t> shown);
+[[nodiscard]] std::string monthsSheetStart(std::span<const std::size_t> shown);
 // The end of a sheet after its last row: its filter's range where it has one ("A1:M5"), the
 // margins, and the drawing of the months sheet.
 [[nodiscard]] std::string sheetEnd(std::string_view filterRange, bool withDrawing = false);

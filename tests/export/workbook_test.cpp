@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "common/ascii.h"
 #include "common/unicode.h"
@@ -177,10 +178,10 @@ TEST_F(WorkbookTest, TheOrdersAndMonthsSumWhatTheRecordsShowExactly) {
     EXPECT_EQ(cells(1, 4), (V{"B-4", "01.02.25", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
     EXPECT_EQ(cells(1, 5), (V{"Summe", "", "6.0", "2.0", "6.0", "0.0", "0.0", "0.0", "20000000000004,98",
                               "20000000000019,98", "2.0"}));
-    // Monat, Aufträge, Bestellwert, Offener Wert: oldest first, across the year.
-    EXPECT_EQ(cells(2, 1), (V{"01.12.24", "1.0", "20.0", "10.0"}));
-    EXPECT_EQ(cells(2, 2), (V{"01.01.25", "2.0", "19999999999984,98", "20000000000009,98"}));
-    EXPECT_EQ(cells(2, 3), (V{"01.02.25", "1.0", "0.0", "0.0"}));
+    // Monat, Aufträge, Bestellwert, Offener Wert, Ohne Wert: oldest first, across the year.
+    EXPECT_EQ(cells(2, 1), (V{"01.12.24", "1.0", "20.0", "10.0", "1.0"}));
+    EXPECT_EQ(cells(2, 2), (V{"01.01.25", "2.0", "19999999999984,98", "20000000000009,98", "1.0"}));
+    EXPECT_EQ(cells(2, 3), (V{"01.02.25", "1.0", "0.0", "0.0", "0.0"}));
 }
 
 // Every cell of every sheet (kind, value, number format, bold, fill), and the charts: what a reader
@@ -220,7 +221,7 @@ TEST(DealerSheets, TheOrdersBoundHoldsElevenTimesTheOrdersTheShopListsAtMost) {
 }
 
 TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWritten) {
-    // LibreOffice is installed for this check alone (scripts/check-in-libreoffice).
+    // LibreOffice is installed for this check alone (scripts/check-in-other-readers).
     if (std::system("command -v soffice > /dev/null") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     std::vector<test::TableOrder> orders;
     for (int month = 1; month <= 12; ++month) {
@@ -250,6 +251,94 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWrit
     EXPECT_EQ(ours["sheets"][2]["rows"].size(), 13u);  // the header and twelve months
     EXPECT_EQ(ours["rows"][1][0][4], "FFFFF2CC");
     EXPECT_EQ(ours["rows"][2][0][4], "");
+}
+
+// The chart's labels as a printed table shows them: the lines of `printed` that hold nothing but
+// months ("06.2026"), one label a line (LibreOffice) or several (Gnumeric).
+std::vector<std::string> chartMonthLabels(const std::string& printed) {
+    std::vector<std::string> labels;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> months;
+        bool onlyMonths = true;
+        for (std::string word; words >> word;) {
+            const bool month = word.size() == 7 && word[2] == '.' && std::all_of(word.begin(), word.end(), [](char c) {
+                                   return c == '.' || isAsciiDigit(c);
+                               });
+            onlyMonths = onlyMonths && month;
+            months.push_back(word);
+        }
+        if (onlyMonths) labels.insert(labels.end(), months.begin(), months.end());
+    }
+    return labels;
+}
+
+TEST_F(WorkbookTest, LibreOfficeAndGnumericPrintTheSheetsMonthsUnderTheBarsAndEverySumWhole) {
+    // One month of orders (a run from 1 January, in June); and forty months, some without orders,
+    // one of them with an open value far past the usual: -99.999.999.000,00.
+    struct Case {
+        const char* what;
+        std::vector<test::TableOrder> orders;
+        std::vector<std::string> months;
+    };
+    Case oneMonth{"one month", {}, {"06.2026"}};
+    for (const char* day : {"02", "15", "30"}) {
+        const std::string date = std::string(day) + ".06.26";
+        oneMonth.orders.push_back({"J-" + std::string(day), date, {record("J-1", date, "Rad", "2", "10,00", "20,00")}});
+    }
+    Case fortyMonths{"forty months", {}, {}};
+    for (int month = 0; month < 40; ++month) {
+        if (month % 5 == 2) continue;  // a month without orders
+        char date[16];
+        std::snprintf(date, sizeof date, "15.%02d.%02d", (8 + month) % 12 + 1, 23 + (8 + month) / 12);
+        test::CsvRecord position = record("M-" + std::to_string(month), date, "Rad", "1", "10,00", "10,00");
+        if (month == 20) {
+            position[7] = "100000";  // open
+            position[11] = "-999999,99";
+            position[12] = "-999999,99";
+        }
+        fortyMonths.orders.push_back({position[0], date, {position}});
+        fortyMonths.months.push_back(std::string(date).substr(3, 3) + "20" + std::string(date).substr(6));
+    }
+    for (const Case& c : {oneMonth, fortyMonths}) {
+        ASSERT_EQ(writeWorkbook(c.orders), Error()) << c.what;
+        for (const test::Printer printer : {test::Printer::LibreOffice, test::Printer::Gnumeric}) {
+            const std::optional<std::string> printed = test::printedText(path, printer);
+            if (!printed) GTEST_SKIP() << "LibreOffice, Gnumeric or pdftotext is not installed";
+            const std::vector<std::string> labels = chartMonthLabels(*printed);
+            const char* name = printer == test::Printer::LibreOffice ? "LibreOffice" : "Gnumeric";
+            // Where labels would overlap, a reader leaves some out (and Gnumeric repeats one on the
+            // chart's next page); every label shown is a month of the sheet, under its own bar.
+            ASSERT_FALSE(labels.empty()) << c.what << ", " << name << ":\n" << *printed;
+            if (c.months.size() == 1) {
+                EXPECT_EQ(labels, c.months) << name;
+            }
+            for (const std::string& label : labels) {
+                EXPECT_THAT(c.months, ::testing::Contains(label)) << c.what << ", " << name;
+            }
+            if (printer == test::Printer::LibreOffice) {
+                EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end(),
+                                           [](const std::string& a, const std::string& b) {
+                                               return a.substr(3) + a.substr(0, 2) < b.substr(3) + b.substr(0, 2);
+                                           }))
+                    << c.what;
+            }
+            EXPECT_EQ(printed->find("###"), std::string::npos) << c.what << ", " << name << ":\n" << *printed;
+        }
+        if (c.what == std::string("forty months")) {
+            // The order, the orders' total and the month: each shows its open value whole, in
+            // groups of three, as the printer's language writes them.
+            const auto count = [&](const std::string& text) {
+                std::size_t found = 0;
+                for (const char* start : {"-99,999,99", "-99.999.99"}) {
+                    for (std::size_t at = 0; (at = text.find(start, at)) != std::string::npos; ++at) ++found;
+                }
+                return found;
+            };
+            EXPECT_EQ(count(*test::printedText(path, test::Printer::LibreOffice)), 3u);
+        }
+    }
 }
 
 TEST_F(WorkbookTest, AWriteThatFailsIsNeverTakenForAWholeTable) {
@@ -374,8 +463,16 @@ TEST_F(WorkbookTest, TheOrdersSheetKeepsTheOrdersThatFitItsBoundAndCountsTheRest
         EXPECT_EQ(ordersLeftOut, 5 - c.shown) << c.what;
         const nlohmann::json book = test::readWorkbook(path);
         const auto& orderRows = book["sheets"][1]["rows"];
-        ASSERT_EQ(orderRows.size(), c.shown + 2) << c.what;  // the header and the total
+        // The header, the total, and below it the note of the orders left out, where any are.
+        ASSERT_EQ(orderRows.size(), c.shown + (c.shown < 5 ? 3 : 2)) << c.what;
         EXPECT_EQ(orderRows[c.shown + 1][2][1], std::to_string(c.shown) + ".0") << c.what;
+        if (c.shown == 4) {
+            EXPECT_EQ(orderRows[c.shown + 2][0][1],
+                      "Ohne den letzten Auftrag: Er steht nur in den Positionen und den Monaten.");
+        } else if (c.shown < 4) {
+            EXPECT_EQ(orderRows[c.shown + 2][0][1], "Ohne die letzten " + std::to_string(5 - c.shown) +
+                                                        " Aufträge: Sie stehen nur in den Positionen und den Monaten.");
+        }
         // The months count every order.
         EXPECT_EQ(book["sheets"][2]["rows"][1][1][1], "5.0") << c.what;
     }

@@ -21,7 +21,22 @@ namespace {
 
 constexpr std::array<double, kRecordFieldCount> kPositionWidths = {14, 10, 12, 40, 14, 10, 10, 8, 10, 11, 10, 12, 13};
 constexpr std::array<double, 11> kOrderWidths = {14, 10, 10, 10, 10, 10, 10, 10, 13, 13, 10};
-constexpr std::array<double, 4> kMonthWidths = {10, 10, 13, 13};
+constexpr std::array<double, 5> kMonthWidths = {10, 10, 13, 13, 10};
+
+// The characters that a cell of a sum shows: "-1.234,56" with decimals, its digits without; its text
+// past 15 digits.
+std::size_t shownCharacters(SheetUnits units, int decimals) {
+    std::string value;
+    if (!appendSheetUnits(value, units, decimals) || decimals == 0) return value.size();
+    const std::size_t integerDigits = value.find('.') - (value.starts_with('-') ? 1 : 0);
+    return value.size() + (integerDigits - 1) / 3;
+}
+
+// A column is as wide as its usual width, or as its widest value and two characters more.
+template <std::size_t N>
+void widen(std::array<double, N>& widths, std::size_t column, SheetUnits units, int decimals) {
+    widths[column] = std::max(widths[column], static_cast<double>(shownCharacters(units, decimals) + 2));
+}
 
 // A text that would read as the format's escape (_x0041_) is kept as written: its underscore
 // escaped, as the program's writer does.
@@ -167,19 +182,30 @@ void Sheets::writeSums(lxw_worksheet* sheet, lxw_row_t row, const OrderSums& sum
 }
 
 void Sheets::orders(const std::vector<TableOrder>& orders) {
-    lxw_worksheet* sheet = addSheet(kOrdersSheetName, kOrderWidths.data(), kOrderWidths.size());
+    std::vector<OrderSums> sums(orders.size());
+    OrderSums total;
+    std::array<double, 11> widths = kOrderWidths;
+    for (std::size_t i = 0; i <= orders.size(); ++i) {
+        if (i < orders.size()) {
+            for (const CsvRecord& record : orders[i].records) sums[i].add(fieldsOf(record));
+            total.add(sums[i]);
+        }
+        const OrderSums& shown = i < orders.size() ? sums[i] : total;
+        widen(widths, 2, static_cast<SheetUnits>(shown.positions), 0);
+        for (std::size_t q = 0; q < OrderSums::kQuantities; ++q) widen(widths, 3 + q, shown.quantities[q], 0);
+        widen(widths, 8, shown.value, 2);
+        widen(widths, 9, shown.openValue, 2);
+        widen(widths, 10, static_cast<SheetUnits>(shown.withoutValue), 0);
+    }
+    lxw_worksheet* sheet = addSheet(kOrdersSheetName, widths.data(), widths.size());
     for (lxw_col_t column = 0; column < kOrdersHeader.size(); ++column) {
         check(worksheet_write_string(sheet, 0, column, std::string(kOrdersHeader[column]).c_str(), formats_.bold));
     }
-    OrderSums total;
     lxw_row_t row = 1;
-    for (const TableOrder& order : orders) {
-        OrderSums sums;
-        for (const CsvRecord& record : order.records) sums.add(fieldsOf(record));
-        check(worksheet_write_string(sheet, row, 0, withEscapedUnderscores(order.nr).c_str(), nullptr));
-        writeDate(sheet, row, 1, *parseOrderDate(order.date), formats_.date);
-        writeSums(sheet, row, sums, false);
-        total.add(sums);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        check(worksheet_write_string(sheet, row, 0, withEscapedUnderscores(orders[i].nr).c_str(), nullptr));
+        writeDate(sheet, row, 1, *parseOrderDate(orders[i].date), formats_.date);
+        writeSums(sheet, row, sums[i], false);
         ++row;
     }
     check(worksheet_autofilter(sheet, 0, 0, row - 1, kOrdersHeader.size() - 1));
@@ -188,10 +214,6 @@ void Sheets::orders(const std::vector<TableOrder>& orders) {
 }
 
 void Sheets::months(const std::vector<TableOrder>& orders) {
-    lxw_worksheet* sheet = addSheet(kMonthsSheetName, kMonthWidths.data(), kMonthWidths.size());
-    for (lxw_col_t column = 0; column < kMonthsHeader.size(); ++column) {
-        check(worksheet_write_string(sheet, 0, column, std::string(kMonthsHeader[column]).c_str(), formats_.bold));
-    }
     std::map<int, std::pair<int, OrderSums>> months;
     for (const TableOrder& order : orders) {
         OrderSums sums;
@@ -200,12 +222,22 @@ void Sheets::months(const std::vector<TableOrder>& orders) {
         ++month.first;
         month.second.add(sums);
     }
+    std::array<double, 5> widths = kMonthWidths;
+    for (const auto& [month, counted] : months) {
+        widen(widths, 2, counted.second.value, 2);
+        widen(widths, 3, counted.second.openValue, 2);
+    }
+    lxw_worksheet* sheet = addSheet(kMonthsSheetName, widths.data(), widths.size());
+    for (lxw_col_t column = 0; column < kMonthsHeader.size(); ++column) {
+        check(worksheet_write_string(sheet, 0, column, std::string(kMonthsHeader[column]).c_str(), formats_.bold));
+    }
     lxw_row_t row = 1;
     for (const auto& [month, counted] : months) {
         writeDate(sheet, row, 0, {month / 12, month % 12 + 1, 1}, formats_.month);
         check(worksheet_write_number(sheet, row, 1, counted.first, nullptr));
         writeUnits(sheet, row, 2, counted.second.value, 2, formats_.amount, nullptr);
         writeUnits(sheet, row, 3, counted.second.openValue, 2, formats_.amount, nullptr);
+        check(worksheet_write_number(sheet, row, 4, static_cast<double>(counted.second.withoutValue), nullptr));
         ++row;
     }
     const std::string last = std::to_string(std::max<lxw_row_t>(row, 2));

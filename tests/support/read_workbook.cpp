@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "common/unicode.h"
@@ -23,7 +25,33 @@ nlohmann::json readWith(const char* script, const std::string& path) {
     return nlohmann::json::parse(json.empty() ? "null" : json);
 }
 
+// Whether `command` ran and ended well, its output thrown away.
+bool ran(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
 }  // namespace
+
+std::optional<std::string> printedText(const std::string& path, Printer printer) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path() / "printed";
+    const std::filesystem::path pdf = folder / (std::filesystem::path(path).stem().string() + ".pdf");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string quotedPath = "'" + path + "'";
+    const std::string command =
+        printer == Printer::LibreOffice
+            ? "soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                  " --headless --convert-to 'pdf:calc_pdf_Export:{\"SinglePageSheets\":{\"type\":\"boolean\","
+                  "\"value\":\"true\"}}' --outdir '" +
+                  folder.string() + "' " + quotedPath
+            : "ssconvert " + quotedPath + " '" + pdf.string() + "'";
+    if (!ran("command -v pdftotext") || !ran(command)) return std::nullopt;
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(("pdftotext -raw '" + pdf.string() + "' -").c_str(), "r"),
+                                                       pclose);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) text.append(buffer, n);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
 
 nlohmann::json readWorkbook(const std::string& path) { return readWith(KAVRI_READ_WORKBOOK, path); }
 

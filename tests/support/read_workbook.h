@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ namespace kavri::test {
 // The entries of the zip archive at `path` as Python's zipfile reads them, CRCs checked: pairs of
 // name and bytes; null when the reader refuses the archive.
 [[nodiscard]] nlohmann::json readZip(const std::string& path);
+
+// The text of the workbook at `path` as a spreadsheet prints it: LibreOffice (each sheet on a page
+// of its own, so that no chart is split) or Gnumeric, into a PDF whose text pdftotext reads in the
+// order it was drawn. Nothing where the reader, or pdftotext, is not installed or fails.
+enum class Printer { LibreOffice, Gnumeric };
+[[nodiscard]] std::optional<std::string> printedText(const std::string& path, Printer printer);
 
 // The records of a CSV file as the writer quotes them: ';' between fields, '"' around a field with
 // inner quotes doubled, a line feed after each record.
