@@ -76,6 +76,9 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     placing.release();
     for (const std::string& line : outcomeLines(outcome, output.names())) lines(line);
     if (!crawled.complete()) lines(incompleteLine(crawled, outcome));
+    if (end == RunEnd::Complete && !outcome.tablePlacedAs.empty() && environment.tablePlaced) {
+        environment.tablePlaced(outcome.tablePlacedAs);
+    }
 }
 
 }  // namespace kavri

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,16 @@
 
 namespace kavri {
 
-// What a run takes besides its inputs: where the shop is, what day it is, where its lines go, and
-// the program's signal watch, which a signal during the run asks to undo the run's file. Tests put
-// their own shop, date and line collector here, and run in process without a watch.
+// What a run takes besides its inputs: where the shop is, what day it is, where its lines go, the
+// program's signal watch, which a signal during the run asks to undo the run's file, and who is
+// told the name of the table that a complete run placed (the menu's launcher). Tests put their own
+// shop, date and line collector here, and run in process without a watch.
 struct RunEnvironment {
     SessionOptions shop = shopFromBuild();
     Clock clock = localToday;
     LineSink lines = standardOutput();
     SignalWatch* signalWatch = nullptr;
+    std::function<void(std::string_view table)> tablePlaced = {};
 };
 
 // The program after its window: with a confirm, the run begins and the export runs, its signals

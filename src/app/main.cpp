@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/export_run.h"
+#include "app/launcher_report.h"
 #include "app/program_start.h"
 #include "app/start_words.h"
 #include "common/console.h"
@@ -23,6 +24,8 @@ std::optional<std::string> pageReaderProgram() {
 }  // namespace
 
 int main() {
+    // Taken first, so that no process the program starts inherits it.
+    const kavri::UniqueFd launcherReport = kavri::takeLauncherReport();
     const kavri::LineSink console = kavri::standardOutput();
     const std::optional<std::string> reader = pageReaderProgram();
     if (!reader) {
@@ -43,6 +46,8 @@ int main() {
     }
     const kavri::Clock clock = kavri::localToday;
     const kavri::RunInputs inputs = kavri::configmenu(kavri::yearLabels(clock().year), clock, program.signalWatch());
-    kavri::exportAfterWindow(inputs, program.pageWorker(), program.signalWatch());
+    kavri::RunEnvironment environment;
+    environment.tablePlaced = [&](std::string_view table) { kavri::reportPlacedTable(launcherReport, table); };
+    kavri::exportAfterWindow(inputs, program.pageWorker(), program.signalWatch(), std::move(environment));
     return 0;
 }

@@ -363,6 +363,42 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
     }
 }
 
+TEST_F(ExportRun, TellsTheLauncherOfATableOnlyWhereACompleteRunPlacedIt) {
+    // Each run on a day without a file: each places its pair, and only the complete one is done.
+    shop.setOrders(smallHistory(), 2);
+    int details = 0;
+    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
+        if (++details == 2) {
+            test::ShopAnswer maintenance = test::ShopAnswer::page("");
+            maintenance.status = 503;
+            return maintenance;
+        }
+        return shop.detailPage(request);
+    });
+    struct Case {
+        const char* what;
+        const char* password;
+        int detailsBefore;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"refused: its header-only pair", "wrong", 10, {}},
+        {"incomplete", "secret", 0, {}},
+        {"complete", "secret", 10, {"kavri-orders-2026-12-31-alle.xlsx"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& file : filesIn(dir.path())) std::filesystem::remove(file);
+        details = c.detailsBefore;
+        std::vector<std::string> told;
+        RunEnvironment toldTo = environment(shop, lines.sink());
+        toldTo.tablePlaced = [&](std::string_view table) { told.emplace_back(table); };
+        getdata("anna", c.password, 2025, kListTypeAll, pageWorker, toldTo);
+        (void)lines.take();
+        EXPECT_EQ(told, c.told) << c.what;
+        EXPECT_THAT(filesIn(dir.path()), ::testing::Contains("kavri-orders-2026-12-31-alle.xlsx")) << c.what;
+    }
+}
+
 TEST_F(ExportRun, AFileThatCannotBePutInPlaceIsNamedAsLostAndLeavesNothingBehind) {
     // A folder in the way stands for whatever refuses the last step (a full disk, a quota): the
     // run has read everything, and cannot give it its name.

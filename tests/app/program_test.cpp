@@ -164,23 +164,35 @@ TEST(Launcher, KeepsTheLastLinesUntilEnterAndPassesTheStatusOn) {
     EXPECT_TRUE(WIFEXITED(launcher.status) && WEXITSTATUS(launcher.status) == 1) << launcher.status;
 }
 
-TEST(Launcher, NamesTheTableOnlyWhereTheRunPlacedOne) {
+TEST(Launcher, SaysFinishedOnlyWhereTheRunItselfSaysItPlacedItsTable) {
+    // A new table in the folder is no sign: a refused run places a header-only one on a day without
+    // a file, and another run may place one at the same moment.
     const std::string prompt = "Enter schließt dieses Fenster.";
-    for (const bool placed : {true, false}) {
+    struct Case {
+        const char* run;
+        bool earlierTable;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"complete", true,
+         "01.01.2025 erreicht. Stoppe.\nFertig. Die Tabelle kavri-orders-2026-12-31-alle.xlsx liegt in "},
+        {"refused-on-a-day-without-a-file", false, "Login fehlgeschlagen: falsche Anmeldedaten\n"},
+        {"refused-beside-another-run", true,
+         "Login fehlgeschlagen: falsche Anmeldedaten\nDie bisherige Datei kavri-orders-2026-12-31-alle.xlsx bleibt "
+         "unverändert.\n"},
+    };
+    for (const Case& c : cases) {
         test::TempDir home;
-        test::writeFile(home.path() / "kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
-        setenv("KAVRI_STAND_IN", placed ? "table" : "refused", 1);
+        if (c.earlierTable) test::writeFile(home.path() / "kavri-orders-2026-12-31-alle.xlsx", "this morning's table");
+        setenv("KAVRI_STAND_IN", c.run, 1);
         StartedProgram launcher(KAVRI_LAUNCHER_WITH_STAND_IN, home.path(), "", "/");
         launcher.readUntil(prompt);
         launcher.type("\n");
         launcher.finish();
         unsetenv("KAVRI_STAND_IN");
-        EXPECT_EQ(launcher.output, placed ? "01.01.2025 erreicht. Stoppe.\nFertig. Die Tabelle "
-                                            "kavri-orders-2026-12-31-alle.xlsx liegt in " +
-                                                home.path().string() + " — " + prompt
-                                          : "Login fehlgeschlagen: falsche Anmeldedaten\nDie bisherige Datei "
-                                            "kavri-orders-2026-12-31-alle.xlsx bleibt unverändert.\n" +
-                                                prompt);
+        const std::string finished = c.output.ends_with("liegt in ") ? home.path().string() + " — " : "";
+        EXPECT_EQ(launcher.output, c.output + finished + prompt) << c.run;
+        EXPECT_TRUE(WIFEXITED(launcher.status) && WEXITSTATUS(launcher.status) == 0) << c.run;
     }
 }
 
