@@ -29,7 +29,9 @@ void exportAfterWindow(const RunInputs& inputs, PageWorker& pageWorker, SignalWa
     runExport(inputs, pageWorker, environment);
 }
 
-void beginRun(SignalWatch& signalWatch) { SignalWatch::HeldBack(&signalWatch).endRunWith({}, stoppedLine()); }
+void beginRun(SignalWatch& signalWatch) {
+    SignalWatch::HeldBack(&signalWatch).endRunWith({}, [] { return stoppedLine(); });
+}
 
 void runExport(const RunInputs& inputs, PageWorker& pageWorker, const RunEnvironment& environment) {
     if (!inputs.submitted) return;
@@ -53,7 +55,8 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     // open positions are marked.
     RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType),
                      {.sheet = {}, .dealer = {}, .markOpenPositions = listType == kListTypeAll});
-    creating.endRunWith(output.hiddenFiles(), stoppedLine(output));
+    // The line names the day's files as they stand when the signal comes.
+    creating.endRunWith(output.hiddenFiles(), [&output] { return stoppedLine(output); });
     creating.release();
     if (!output) lines(creationFailureLine(output.creationError()));
 
@@ -67,7 +70,7 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     output.close();
 
     // Another run in the folder places its pair first; a signal may end the wait.
-    output.waitForTurn();
+    output.waitForTurn([&lines] { lines(waitingForTurnLine()); });
     // Both files are put in place in one step, which no signal splits.
     SignalWatch::HeldBack placing(environment.signalWatch);
     const RunEnd end = refused ? RunEnd::Refused : crawled.complete() ? RunEnd::Complete : RunEnd::Incomplete;
@@ -75,6 +78,7 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     placing.runDone();
     placing.release();
     for (const std::string& line : outcomeLines(outcome, output.names())) lines(line);
+    output.splitPairsNamed();
     if (!crawled.complete()) lines(incompleteLine(crawled, outcome));
     if (end == RunEnd::Complete && !outcome.tablePlacedAs.empty() && environment.tablePlaced) {
         environment.tablePlaced(outcome.tablePlacedAs);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/run_words.h"
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/fd_io.h"
 #include "export/export_error.h"
@@ -24,6 +25,23 @@ std::string ownWords(const std::error_code& code) {
 // "1 Feld ist", "3 Felder sind": a count with the words that go with it.
 std::string counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "die bisherige Datei X bleibt unverändert", "die bisherigen Dateien X und Y bleiben unverändert".
+std::string keptFiles(const std::vector<std::string>& kept) {
+    if (kept.size() == 1) return "die bisherige Datei " + kept[0] + " bleibt unverändert";
+    return "die bisherigen Dateien " + kept[0] + " und " + kept[1] + " bleiben unverändert";
+}
+
+// The text with its first letter, an ASCII one, in capitals.
+std::string capitalized(std::string text) {
+    if (!text.empty()) text[0] = asciiUpper(text[0]);
+    return text;
+}
+
+// "X.csv und X.xlsx", or the CSV file alone: what the run placed.
+std::string placedFiles(const RunOutcome& outcome) {
+    return outcome.tablePlacedAs.empty() ? outcome.csvPlacedAs : outcome.csvPlacedAs + " und " + outcome.tablePlacedAs;
 }
 
 // What the table holds of the records when the sheet was full, in the rows the dealer sees.
@@ -65,6 +83,70 @@ std::string tableErrorLine(const RunOutcome& outcome) {
     return line;
 }
 
+// What the table holds less than the CSV file.
+void tableHoldsLessLines(const RunOutcome& outcome, std::vector<std::string>& lines) {
+    if (outcome.cutCells > 0) {
+        const bool one = outcome.cutCells == 1;
+        lines.push_back("Hinweis: " + counted(outcome.cutCells, "Feld ist", "Felder sind") +
+                        " länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei "
+                        "enthält " +
+                        (one ? "es" : "sie") + " ganz.");
+    }
+    if (outcome.leftOut > 0) lines.push_back(sheetFullLine(outcome));
+    if (outcome.ordersLeftOut > 0) lines.push_back(ordersFullLine(outcome));
+}
+
+// What became of the CSV file where it could not be written whole, or placed.
+void csvFileLines(const RunOutcome& outcome, const DayNames& names, std::vector<std::string>& lines) {
+    if (outcome.csvWriteError) {
+        std::string line = "Fehler beim Schreiben der CSV-Datei: " + reasonText(outcome.csvWriteError) + "; ";
+        if (outcome.csvPlacedAs.empty()) {
+            line += "die neue Datei ist unvollständig und wurde verworfen.";
+        } else {
+            line += outcome.csvPlacedAs + " ist unvollständig";
+            line += outcome.tablePlacedAs.empty()
+                        ? "."
+                        : ", die Tabelle " + outcome.tablePlacedAs + " daneben enthält alle gelesenen Datensätze.";
+        }
+        lines.push_back(line);
+    }
+    if (outcome.csvLost) {
+        lines.push_back(
+            "Die CSV-Datei konnte nicht unter " + namesOf(names, outcome.where).csv + " abgelegt werden (" +
+            reasonText(outcome.csvLost) +
+            "): Der neue Export ist verloren, mit seiner Tabelle; eine bisherige Datei bleibt unverändert.");
+    }
+}
+
+// Where the pair went other than asked, what stayed, and what the folder did not do.
+void placingLines(const RunOutcome& outcome, std::vector<std::string>& lines) {
+    if (!outcome.folderInTheWay.empty() && !outcome.csvPlacedAs.empty()) {
+        lines.push_back("Achtung: " + outcome.folderInTheWay +
+                        " ist ein Ordner; der Export liegt deshalb daneben: " + placedFiles(outcome) + ".");
+    }
+    if (!outcome.kept.empty()) lines.push_back(capitalized(keptFiles(outcome.kept)) + ".");
+    if (outcome.tableError) lines.push_back(tableErrorLine(outcome));
+    if (outcome.mixedPair) {
+        lines.push_back("Achtung: Ein anderer Export hat zur selben Zeit hier abgelegt: " + outcome.csvPlacedAs +
+                        " und " + outcome.tablePlacedAs +
+                        " stammen nicht aus demselben Export. Bitte noch einmal exportieren.");
+    }
+    for (const SplitPair& split : outcome.splitPairs) {
+        const std::string what = split.olderGone ? split.older + " fehlt neben " + split.newer
+                                                 : split.older + " ist älter als " + split.newer + " daneben";
+        lines.push_back("Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + what + ".");
+    }
+    if (outcome.folderNotSynced) {
+        lines.push_back("Achtung: Der Ordner ließ sich nicht auf die Platte schreiben (" +
+                        reasonText(outcome.folderNotSynced) +
+                        "): Nach einem Absturz fehlen dort vielleicht die neuen Dateien.");
+    }
+    for (const Error& left : outcome.leftBehind) {
+        lines.push_back("Hinweis: Eine versteckte Datei dieses Exports ließ sich nicht löschen (" + reasonText(left) +
+                        ").");
+    }
+}
+
 }  // namespace
 
 std::string reasonText(const Error& error) {
@@ -99,43 +181,9 @@ std::string loginFailureLine(const Error& error) {
 
 std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames& names) {
     std::vector<std::string> lines;
-    if (outcome.cutCells > 0) {
-        const bool one = outcome.cutCells == 1;
-        lines.push_back("Hinweis: " + counted(outcome.cutCells, "Feld ist", "Felder sind") +
-                        " länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei "
-                        "enthält " +
-                        (one ? "es" : "sie") + " ganz.");
-    }
-    if (outcome.leftOut > 0) lines.push_back(sheetFullLine(outcome));
-    if (outcome.ordersLeftOut > 0) lines.push_back(ordersFullLine(outcome));
-    if (outcome.csvWriteError) {
-        std::string line = "Fehler beim Schreiben der CSV-Datei: " + reasonText(outcome.csvWriteError) + "; ";
-        if (outcome.csvPlacedAs.empty()) {
-            line += "die neue Datei ist unvollständig und wurde verworfen.";
-        } else {
-            line += outcome.csvPlacedAs + " ist unvollständig";
-            line += outcome.tablePlacedAs.empty()
-                        ? "."
-                        : ", die Tabelle " + outcome.tablePlacedAs + " daneben enthält alle gelesenen Datensätze.";
-        }
-        lines.push_back(line);
-    }
-    if (outcome.csvLost) {
-        lines.push_back(
-            "Die CSV-Datei konnte nicht unter " + namesOf(names, outcome.where).csv + " abgelegt werden (" +
-            reasonText(outcome.csvLost) +
-            "): Der neue Export ist verloren, mit seiner Tabelle; eine bisherige Datei bleibt unverändert.");
-    }
-    if (outcome.kept.size() == 1) lines.push_back("Die bisherige Datei " + outcome.kept[0] + " bleibt unverändert.");
-    if (outcome.kept.size() == 2) {
-        lines.push_back("Die bisherigen Dateien " + outcome.kept[0] + " und " + outcome.kept[1] +
-                        " bleiben unverändert.");
-    }
-    if (outcome.tableError) lines.push_back(tableErrorLine(outcome));
-    for (const SplitPair& split : outcome.splitPairs) {
-        lines.push_back("Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + split.older +
-                        " ist älter als " + split.newer + " daneben.");
-    }
+    tableHoldsLessLines(outcome, lines);
+    csvFileLines(outcome, names, lines);
+    placingLines(outcome, lines);
     return lines;
 }
 
@@ -148,12 +196,17 @@ std::string stoppedLine() { return "Export abgebrochen."; }
 std::string stoppedLine(const RunOutput& output) {
     if (!output) return stoppedLine();
     const DayNames& names = output.names();
-    if (!output.hasTable()) {
-        return "Export abgebrochen: Die angefangene CSV-Datei wurde gelöscht; eine bisherige " + names.day.csv +
-               " bleibt unverändert.";
+    std::vector<std::string> standing;
+    for (const std::string& name : {names.day.csv, names.day.table}) {
+        if (entryAt(name).isFile()) standing.push_back(name);
     }
-    return "Export abgebrochen: Die angefangene CSV-Datei und ihre Tabelle wurden gelöscht; bisherige Dateien " +
-           names.day.csv + " und " + names.day.table + " bleiben unverändert.";
+    const std::string removed = output.hasTable() ? "Die angefangene CSV-Datei und ihre Tabelle wurden gelöscht"
+                                                  : "Die angefangene CSV-Datei wurde gelöscht";
+    return "Export abgebrochen: " + removed + (standing.empty() ? "" : "; " + keptFiles(standing)) + ".";
+}
+
+std::string waitingForTurnLine() {
+    return "Ein anderer Export legt gerade in diesem Ordner ab: Dieser wartet, bis er fertig ist (Strg+C bricht ab).";
 }
 
 std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome) {

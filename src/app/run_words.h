@@ -41,9 +41,12 @@ namespace kavri {
 // placed both.
 [[nodiscard]] std::vector<std::string> outcomeLines(const RunOutcome& outcome, const DayNames& names);
 // The line of a run that a signal stops: before it made its files, and after, naming what it
-// removes of `output` (the CSV file, and its table where it has one).
+// removes of `output` (the CSV file, and its table where it has one) and the day's files that
+// stand now.
 [[nodiscard]] std::string stoppedLine();
 [[nodiscard]] std::string stoppedLine(const RunOutput& output);
+// The line of a run that waits while another run of the user places files in the folder.
+[[nodiscard]] std::string waitingForTurnLine();
 // The run's last line, when it could not read everything it was shown; it names the files that
 // hold what was read.
 [[nodiscard]] std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome);

@@ -58,7 +58,7 @@ SignalWatch::HeldBack::HeldBack(SignalWatch* watch) : watch_(watch) {
     if (watch_ != nullptr) lock_ = std::unique_lock(watch_->lock_);
 }
 
-void SignalWatch::HeldBack::endRunWith(std::vector<std::string> hiddenFiles, std::string line) {
+void SignalWatch::HeldBack::endRunWith(std::vector<std::string> hiddenFiles, std::function<std::string()> line) {
     if (watch_ == nullptr) return;
     watch_->phase_ = Phase::Run;
     watch_->closeWindow_ = nullptr;
@@ -108,7 +108,7 @@ void SignalWatch::actHeld(int signal) {
                 if (!hidden.empty()) ::unlink(hidden.c_str());
             }
             // Standard output may be gone: SIGPIPE is held back here, so the write just fails.
-            const std::string line = line_ + "\n";
+            const std::string line = (line_ ? line_() : std::string()) + "\n";
             [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line.data(), line.size());
             endBy(signal);
         }

@@ -43,9 +43,10 @@ public:
         HeldBack(const HeldBack&) = delete;
         HeldBack& operator=(const HeldBack&) = delete;
 
-        // From now on a signal removes the `hiddenFiles` (those not empty), prints `line` and ends the
-        // process; at once, if a signal came while the window was open or is waiting now.
-        void endRunWith(std::vector<std::string> hiddenFiles, std::string line);
+        // From now on a signal removes the `hiddenFiles` (those not empty), prints the line that
+        // `line` gives then and ends the process; at once, if a signal came while the window was
+        // open or is waiting now.
+        void endRunWith(std::vector<std::string> hiddenFiles, std::function<std::string()> line);
         // From now on a signal ends the process without a line: there is nothing left to undo.
         void runDone();
         // Lets signals act again before the end of the scope.
@@ -75,7 +76,7 @@ private:
     std::function<void()> closeWindow_;
     int windowSignal_ = 0;  // the signal that closed the window, if one did
     std::vector<std::string> hiddenFiles_;
-    std::string line_;
+    std::function<std::string()> line_;
 
     std::thread watcher_;
 };

@@ -27,9 +27,11 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     }
 }
 
-void syncFolder(const std::string& folder) {
+Error syncFolder(const std::string& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.isOpen()) retryOnInterrupt([&] { return ::fsync(fd.get()); });
+    if (!fd.isOpen()) return Error::fromErrno("open " + folder);
+    if (retryOnInterrupt([&] { return ::fsync(fd.get()); }) == 0 || errno == EINVAL) return {};
+    return Error::fromErrno("fsync " + folder);
 }
 
 mode_t currentUmask() {

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "common/fd_io.h"
-#include "export/run_files.h"
+#include "export/day_names.h"
+#include "export/hidden_files.h"
 
 namespace kavri {
 
@@ -23,6 +24,12 @@ bool isLiveFolder(int folder) {
 }
 
 }  // namespace
+
+FileId fileIdAt(const std::string& name) {
+    struct stat info {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
 
 ExportFile::ExportFile(std::string name, mode_t bits, Creation creation) : name_(std::move(name)) {
     const mode_t mode = bits | S_IWUSR;
@@ -41,7 +48,10 @@ ExportFile::ExportFile(std::string name, mode_t bits, Creation creation) : name_
     // O_EXCL never follows a symbolic link.
     const HiddenName created = takeHiddenName(name_, [&](const std::string& hidden) {
         file_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        const std::error_code error = file_.isOpen() ? lockAsAlive(file_.get(), hidden) : lastSystemError();
+        if (!file_.isOpen()) return lastSystemError();
+        const std::error_code error = lockAsAlive(file_.get(), hidden);
+        // Where the name was taken from the file (file_exists), it is another's now.
+        if (error && error != std::errc::file_exists) ::unlink(hidden.c_str());
         if (error) file_.close();
         return error;
     });
@@ -60,19 +70,37 @@ Error ExportFile::sync() {
 
 std::string ExportFile::ownEntry() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
 
+FileId ExportFile::id() const {
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
+
 Error ExportFile::placeAt(const std::string& target, mode_t bits, bool over) {
-    // A file the dealer made private stays so, also where the umask took bits at the start.
-    ::fchmod(file_.get(), bits);
-    Error failure(moveTo(target, over));
+    Error failure = takeBits(bits);
+    if (!failure) failure = Error(moveTo(target, over));
     if (!failure) temporaryName_.clear();  // the file has its name now
     discard();
     return failure;
 }
 
 void ExportFile::discard() {
-    if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    if (!temporaryName_.empty() && ::unlink(temporaryName_.c_str()) != 0 && errno != ENOENT && !leftBehind_) {
+        leftBehind_ = Error::fromErrno("unlink " + temporaryName_);
+    }
     temporaryName_.clear();
     file_.close();
+}
+
+Error ExportFile::takeBits(mode_t bits) {
+    // A file the dealer made private stays so, also where the umask took bits at the start.
+    if (::fchmod(file_.get(), bits) == 0) return {};
+    const Error failed = Error::fromErrno("chmod " + name_);
+    // A file system that keeps bits of its own (a FAT stick) has the file go as it is, unless it
+    // would be more open to others than the file it replaces.
+    struct stat info {};
+    const bool noMoreOpen = ::fstat(file_.get(), &info) == 0 && (info.st_mode & ~bits & (S_IRWXG | S_IRWXO)) == 0;
+    return noMoreOpen ? Error() : failed;
 }
 
 std::error_code ExportFile::moveTo(const std::string& target, bool over) {
@@ -91,7 +119,7 @@ std::error_code ExportFile::moveTo(const std::string& target, bool over) {
     if (errno != EINVAL) return lastSystemError();
     // A file system without RENAME_NOREPLACE: a link fails as well where the name is taken.
     if (::link(from, to) != 0) return lastSystemError();
-    ::unlink(from);
+    if (::unlink(from) != 0) leftBehind_ = Error::fromErrno("unlink " + temporaryName_);
     return {};
 }
 

@@ -15,6 +15,16 @@
 
 namespace kavri {
 
+// A file by its place on its device: which file a name holds, whatever it is called.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// The file that stands under `name`, not following a symbolic link; none where nothing does.
+[[nodiscard]] FileId fileIdAt(const std::string& name);
+
 class ExportFile {
 public:
     enum class Creation {
@@ -40,18 +50,24 @@ public:
     [[nodiscard]] int fd() const { return file_.get(); }
     // The hidden file's name while it is written; empty for an unnamed file.
     [[nodiscard]] const std::string& temporaryName() const { return temporaryName_; }
+    // Which file it is, while it is open.
+    [[nodiscard]] FileId id() const;
 
     // Writes the file through to the disk.
     [[nodiscard]] Error sync();
 
-    // Gives the file the name `target` and the permission bits `bits`: over what stands there with
-    // `over`, else only where nothing does. Placed or not, the file is closed and has no hidden
-    // name any more; the error says why it could not be placed.
+    // Gives the file the name `target` and the permission bits `bits` (on a file system that keeps
+    // its own, bits no more open to others): over what stands there with `over`, else only where
+    // nothing does. Placed or not, the file is closed and has no hidden name any more, unless the
+    // folder refused to remove it (leftBehind()); the error says why it could not be placed.
     [[nodiscard]] Error placeAt(const std::string& target, mode_t bits, bool over);
-    // Removes the file, where it was not placed: nothing is left of it.
+    // Removes the file, where it was not placed: nothing is left of it, unless the folder refused.
     void discard();
+    // Why a hidden name of the file could not be removed, where one could not: it is left behind.
+    [[nodiscard]] const Error& leftBehind() const { return leftBehind_; }
 
 private:
+    Error takeBits(mode_t bits);
     // Gives the file the name `target`, over a file there only with `over`; why not, where it could not.
     std::error_code moveTo(const std::string& target, bool over);
     std::error_code linkUnnamedTo(const std::string& target);
@@ -61,6 +77,7 @@ private:
     std::string name_;
     std::string temporaryName_;
     Error error_;
+    Error leftBehind_;
     UniqueFd file_;
 };
 

@@ -12,10 +12,12 @@ namespace {
 
 PairPlace placeFor(const DayFiles& day, const RunResult& run) {
     if (run.end == RunEnd::Stopped) return PairPlace::Nowhere;
-    if (!day.hasFile()) return PairPlace::Day;
+    const PairPlace dayOrBeside = day.namesTaken() ? PairPlace::Beside : PairPlace::Day;
+    if (day.namesTaken() && run.end == RunEnd::Refused) return PairPlace::Nowhere;
+    if (!day.hasFile()) return dayOrBeside;
     if (!run.csvWhole) return PairPlace::Nowhere;
     switch (run.end) {
-        case RunEnd::Complete: return PairPlace::Day;
+        case RunEnd::Complete: return dayOrBeside;
         case RunEnd::Incomplete: return PairPlace::Beside;
         case RunEnd::Refused:
         case RunEnd::Stopped: break;

@@ -2,12 +2,14 @@
 // Where a run's pair goes, decided once, with all of the day's names in view: the rule is a pure
 // function of what stands under those names and how the run ended.
 //
-// The day "has a file" where anything stands under its CSV file's name or its table's. A complete
-// run replaces the day's pair. A run that could not read everything goes beside a day that has a
-// file ("-unvollstaendig", replacing an earlier incomplete pair). A refused login, or a CSV file
-// that could not be written whole, places nothing beside a day that has a file. A day without one
-// takes whatever a run that was not stopped has. So a file of the day is never replaced by less
-// than a complete run. The table goes where its CSV file goes, when it was written whole.
+// The day "has a file" where anything but a folder stands under its CSV file's name or its
+// table's. A complete run replaces the day's pair. A run that could not read everything goes
+// beside a day that has a file ("-unvollstaendig", replacing an earlier incomplete pair). A refused
+// login, or a CSV file that could not be written whole, places nothing beside a day that has a
+// file. A day without one takes whatever a run that was not stopped has. So a file of the day is
+// never replaced by less than a complete run. Where a folder stands under one of the day's names,
+// which no file can replace, a run that read the shop goes beside it instead, complete or not, and
+// a refused one places nothing. The table goes where its CSV file goes, when it was written whole.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export/run_files.h"
+#include "export/day_names.h"
 
 namespace kavri {
 
@@ -28,6 +30,7 @@ struct NameEntry {
 
     [[nodiscard]] bool exists() const { return kind != Kind::None; }
     [[nodiscard]] bool isFile() const { return kind == Kind::File; }
+    [[nodiscard]] bool isFolder() const { return kind == Kind::Folder; }
     bool operator==(const NameEntry&) const = default;
 };
 
@@ -41,7 +44,11 @@ struct DayFiles {
     NameEntry csvBeside;
     NameEntry tableBeside;
 
-    [[nodiscard]] bool hasFile() const { return csv.exists() || table.exists(); }
+    [[nodiscard]] bool hasFile() const {
+        return (csv.exists() && !csv.isFolder()) || (table.exists() && !table.isFolder());
+    }
+    // Whether a folder takes one of the day's names.
+    [[nodiscard]] bool namesTaken() const { return csv.isFolder() || table.isFolder(); }
 };
 
 [[nodiscard]] DayFiles readDayFiles(const DayNames& names);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/files.h"
+#include "export/hidden_files.h"
 
 namespace kavri {
 
@@ -61,8 +62,8 @@ void RunOutput::close() {
     if (!tableError_) tableError_ = table_->sync();
 }
 
-void RunOutput::waitForTurn() {
-    if (*this) turn_.emplace(names_.folder);
+void RunOutput::waitForTurn(const std::function<void()>& waiting) {
+    if (*this) turn_.emplace(names_.folder, waiting);
 }
 
 RunOutcome RunOutput::place(RunEnd end) {
@@ -72,8 +73,38 @@ RunOutcome RunOutput::place(RunEnd end) {
     const Placement placement = placePair(day, {end, !csvError_, workbook_ && !tableError_}, freshBits_);
     outcome.where = placement.where;
     outcome.csvWriteError = csvError_;
+    if (placement.where == PairPlace::Beside && day.namesTaken()) {
+        outcome.folderInTheWay = day.csv.isFolder() ? names_.day.csv : names_.day.table;
+    }
+    const PairNames* placedTo = nullptr;
     if (placement.where != PairPlace::Nowhere) {
-        const PairNames& target = namesOf(names_, placement.where);
+        placedTo = &namesOf(names_, placement.where);
+        placeFiles(placement, *placedTo, outcome);
+    }
+    // Whatever did not go to a name goes now, before a signal that waits for this step can act.
+    csv_.discard();
+    if (table_) table_->discard();
+    for (const ExportFile* file : {&csv_, table_ ? &*table_ : nullptr}) {
+        if (file != nullptr && file->leftBehind()) outcome.leftBehind.push_back(file->leftBehind());
+    }
+    if (placement.where != PairPlace::Day) {
+        if (day.csv.isFile()) outcome.kept.push_back(names_.day.csv);
+        if (day.table.isFile()) outcome.kept.push_back(names_.day.table);
+    }
+    deadPlacings_.emplace(names_.folder, placedTo);
+    outcome.splitPairs = deadPlacings_->splitPairs();
+    turn_.reset();
+    return outcome;
+}
+
+void RunOutput::splitPairsNamed() {
+    if (deadPlacings_) deadPlacings_->forget();
+}
+
+void RunOutput::placeFiles(const Placement& placement, const PairNames& target, RunOutcome& outcome) {
+    const FileId csvFile = csv_.id();
+    const FileId tableFile = placement.table.placed ? table_->id() : FileId{};
+    {
         // Until the pair is placed and on the disk, a cut-off is left known.
         const PlacingMarker marker(target, names_.folder, csv_.fd(), placement.table.placed ? table_->fd() : -1);
         outcome.csvLost = csv_.placeAt(target.csv, placement.csv.bits, placement.csv.over);
@@ -81,18 +112,14 @@ RunOutcome RunOutput::place(RunEnd end) {
             outcome.csvPlacedAs = target.csv;
             placeTable(placement, target, outcome);
         }
-        syncFolder(names_.folder);
+        outcome.folderNotSynced = syncFolder(names_.folder);
     }
-    // Whatever did not go to a name goes now, before a signal that waits for this step can act.
-    csv_.discard();
-    if (table_) table_->discard();
-    if (placement.where != PairPlace::Day) {
-        if (day.csv.isFile()) outcome.kept.push_back(names_.day.csv);
-        if (day.table.isFile()) outcome.kept.push_back(names_.day.table);
+    if (!outcome.tablePlacedAs.empty()) {
+        const FileId csvThere = fileIdAt(target.csv);
+        const FileId tableThere = fileIdAt(target.table);
+        outcome.mixedPair =
+            csvThere != FileId{} && tableThere != FileId{} && (csvThere == csvFile) != (tableThere == tableFile);
     }
-    outcome.splitPairs = splitPairsOfDeadRuns(names_.folder);
-    turn_.reset();
-    return outcome;
 }
 
 void RunOutput::placeTable(const Placement& placement, const PairNames& target, RunOutcome& outcome) {

@@ -9,24 +9,26 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "export/csv_writer.h"
+#include "export/day_names.h"
 #include "export/export_file.h"
 #include "export/folder_lock.h"
 #include "export/pair_placement.h"
 #include "export/placing_marker.h"
-#include "export/run_files.h"
 #include "export/workbook.h"
 
 namespace kavri {
 
 struct RunOutcome {
-    // Where the pair was to go.
+    // Where the pair was to go; beside the day's names also where a folder took one of them.
     PairPlace where = PairPlace::Nowhere;
+    std::string folderInTheWay;  // the day's name that a folder took, where one did
 
     // The CSV file: its name now (empty when it has none), and what it could not do.
     std::string csvPlacedAs;
@@ -45,6 +47,13 @@ struct RunOutcome {
     std::vector<std::string> kept;
     // Pairs whose placing an earlier run began and did not end, and whose files are from two runs.
     std::vector<SplitPair> splitPairs;
+    // The run placed both files, and the pair's names hold one of them and another run's file: a
+    // run whose turn this run could not see (another path to the folder, another machine or user)
+    // placed a file in between.
+    bool mixedPair = false;
+    // The folder's new names may not be on the disk yet; hidden names the folder would not remove.
+    Error folderNotSynced;
+    std::vector<Error> leftBehind;
 
     // What the table holds less than the CSV file: cells cut to what a cell holds, and the records
     // at the end that did not fit the sheet, after the `recordsHeld` it holds.
@@ -82,13 +91,18 @@ public:
     void endOrder(std::string_view nr, std::string_view date);
     // Ends both files and writes them through to the disk.
     void close();
-    // Waits until no other run places files in the folder, and keeps it so until place() ends.
-    void waitForTurn();
+    // Waits until no other run of the user places files in the folder, and keeps it so until
+    // place() ends; calls `waiting` where that takes longer than a moment.
+    void waitForTurn(const std::function<void()>& waiting = {});
     // Puts the pair in place after close(), as the placement rule says for a run that ended so;
     // afterwards no file of the run is left hidden, placed or not.
     [[nodiscard]] RunOutcome place(RunEnd end);
+    // The split pairs of the outcome are named: their markers may go.
+    void splitPairsNamed();
 
 private:
+    // Places the CSV file and the table under `target` as `placement` says, as one marked step.
+    void placeFiles(const Placement& placement, const PairNames& target, RunOutcome& outcome);
     // Places the table beside its CSV file, under `target`, or notes why not.
     void placeTable(const Placement& placement, const PairNames& target, RunOutcome& outcome);
 
@@ -102,6 +116,7 @@ private:
     Error csvError_;
     Error tableError_;
     std::optional<FolderLock> turn_;
+    std::optional<DeadPlacings> deadPlacings_;
 };
 
 }  // namespace kavri

@@ -21,10 +21,11 @@
 #include "common/files.h"
 #include "common/list_type.h"
 #include "common/unique_fd.h"
-#include "export/run_files.h"
+#include "export/day_names.h"
 #include "rows/page_rows.h"
 #include "support/child_run.h"
 #include "support/collected_lines.h"
+#include "support/disk_faults.h"
 #include "support/read_workbook.h"
 #include "support/temp_dir.h"
 #include "testshop/order_history.h"
@@ -399,17 +400,30 @@ TEST_F(ExportRun, TellsTheLauncherOfATableOnlyWhereACompleteRunPlacedIt) {
     }
 }
 
-TEST_F(ExportRun, AFileThatCannotBePutInPlaceIsNamedAsLostAndLeavesNothingBehind) {
-    // A folder in the way stands for whatever refuses the last step (a full disk, a quota): the
-    // run has read everything, and cannot give it its name.
+TEST_F(ExportRun, AFolderUnderTheDaysNameCostsNoExportAndOneThatCannotBePlacedIsNamedAsLost) {
+    // A folder under the day's CSV file's name is no file of the day, and no file replaces it: the
+    // complete export goes beside it, and says so.
     shop.setOrders(smallHistory(), 2);
-    std::filesystem::create_directory("kavri-orders-2026-12-31-alle.csv");
+    const std::string csv = "kavri-orders-2026-12-31-alle.csv";
+    const std::string beside = "kavri-orders-2026-12-31-alle-unvollstaendig.csv";
+    std::filesystem::create_directory(csv);
     EXPECT_THAT(run("anna", "secret", kListTypeAll),
-                ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"
-                                    "Die CSV-Datei konnte nicht unter kavri-orders-2026-12-31-alle.csv abgelegt werden "
-                                    "(Is a directory): Der neue Export ist verloren, mit seiner Tabelle; eine "
-                                    "bisherige Datei bleibt unverändert.\n"));
-    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre("kavri-orders-2026-12-31-alle.csv"));  // the folder
+                ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nAchtung: " + csv +
+                                    " ist ein Ordner; der Export liegt deshalb daneben: " + beside + " und " +
+                                    workbookFileName(beside) + ".\n"));
+    EXPECT_EQ(test::readFile(beside), expectedFile(kListTypeAll));
+    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(beside, workbookFileName(beside), csv));
+
+    // A folder under the name beside it too stands for whatever refuses the last step (a full
+    // disk, a quota): the run has read everything, and cannot give it its name.
+    std::filesystem::remove(beside);
+    std::filesystem::remove(workbookFileName(beside));
+    std::filesystem::create_directory(beside);
+    EXPECT_THAT(run("anna", "secret", kListTypeAll),
+                ::testing::HasSubstr("Die CSV-Datei konnte nicht unter " + beside +
+                                     " abgelegt werden (Is a directory): Der neue Export ist verloren, mit seiner "
+                                     "Tabelle; eine bisherige Datei bleibt unverändert.\n"));
+    EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(beside, csv));  // the folders
 }
 
 TEST_F(ExportRun, ADayThatKeepsOneFileOfItsPairLosesNothingToALesserRun) {
@@ -497,10 +511,10 @@ protected:
         EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name)) << signal;
         EXPECT_EQ(test::readFile(name), "this morning's rows\n") << signal;
         if (signal != SIGPIPE) {
-            EXPECT_THAT(child.output,
-                        ::testing::EndsWith("Export abgebrochen: Die angefangene CSV-Datei und ihre "
-                                            "Tabelle wurden gelöscht; bisherige Dateien " +
-                                            name + " und " + workbookFileName(name) + " bleiben unverändert.\n"));
+            // The day's files as they stand: the CSV file alone.
+            EXPECT_THAT(child.output, ::testing::EndsWith("Export abgebrochen: Die angefangene CSV-Datei und ihre "
+                                                          "Tabelle wurden gelöscht; die bisherige Datei " +
+                                                          name + " bleibt unverändert.\n"));
         }
     }
 
@@ -523,6 +537,31 @@ TEST_F(ExportInAChild, AnInterruptedRunRemovesItsFileAndEndsByTheSignal) {
         kill(child.pid(), signal);
         const int status = child.finish();
         expectEarlierFileKept(child, status, signal);
+    }
+}
+
+TEST_F(ExportInAChild, AnInterruptedRunNamesOnlyTheEarlierFilesThatThereAre) {
+    // An empty folder; and the day's pair placed by another run while this one read the shop.
+    for (const bool placedMeanwhile : {false, true}) {
+        for (const std::string& file : filesIn(dir.path())) std::filesystem::remove(file);
+        test::ChildRun child;
+        test::TestShop shop;
+        stallDetails(shop, std::chrono::minutes(1));
+        startShop(child, shop);
+        child.waitFor("fetching ");
+        if (placedMeanwhile) {
+            test::writeFile(name, "another run's rows\n");
+            test::writeFile(workbookFileName(name), "another run's table");
+        }
+        kill(child.pid(), SIGINT);
+        const int status = child.finish();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        const std::string stand = placedMeanwhile ? "; die bisherigen Dateien " + name + " und " +
+                                                        workbookFileName(name) + " bleiben unverändert."
+                                                  : ".";
+        EXPECT_THAT(child.output, ::testing::EndsWith(
+                                      "Export abgebrochen: Die angefangene CSV-Datei und ihre Tabelle wurden gelöscht" +
+                                      stand + "\n"));
     }
 }
 
@@ -657,6 +696,21 @@ TEST_F(ExportInAChild, AFileSizeLimitBetweenTheTwoFilesCostsTheOneThatPassesIt) 
                                     " daneben enthält alle gelesenen Datensätze.\n"));
     EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name, table));
     EXPECT_EQ(test::readWorkbook(table)["rows"].size(), 301u);
+}
+
+TEST_F(ExportInAChild, ANetworkFolderTakesTheWholeExportWhateverItsLocksAndLeavesNothingHidden) {
+    // NFS, whose locks need a descriptor open for writing, and NFS without its lock service; in
+    // neither can a file be unnamed. The run is the same as on a local disk.
+    for (const test::FileSystem rules : {test::FileSystem::Nfs, test::FileSystem::NfsWithoutLocks}) {
+        for (const std::string& file : filesIn(dir.path())) std::filesystem::remove(file);
+        test::ChildRun child([rules] { test::emulate(rules); });
+        test::TestShop shop;
+        startShop(child, shop);
+        EXPECT_TRUE(test::endedWell(child.finish()));
+        EXPECT_THAT(child.output, ::testing::EndsWith("pageIndex=19\n")) << "no line after the crawl's";
+        EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre(name, workbookFileName(name)));
+        test::expectWorkbookHoldsTheCsv(test::readWorkbook(workbookFileName(name)), test::readFile(name));
+    }
 }
 
 TEST_F(ExportInAChild, ATemporaryFolderWithoutRoomCostsTheTableNothing) {

@@ -188,12 +188,45 @@ TEST(RunWords, NameTheFilesThatStayAndThePairsThatAreSplit) {
     EXPECT_EQ(outcomeLines(outcome, names),
               std::vector<std::string>{"Die bisherige Datei " + names.day.table + " bleibt unverändert."});
     outcome.kept = {names.day.csv, names.day.table};
-    outcome.splitPairs = {{names.day.table, names.day.csv}};
+    outcome.splitPairs = {{names.day.csv, names.day.table, false}, {names.day.csv, names.day.table, true}};
     EXPECT_EQ(outcomeLines(outcome, names),
               (std::vector<std::string>{
                   "Die bisherigen Dateien " + names.day.csv + " und " + names.day.table + " bleiben unverändert.",
                   "Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + names.day.table +
-                      " ist älter als " + names.day.csv + " daneben."}));
+                      " ist älter als " + names.day.csv + " daneben.",
+                  "Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + names.day.table + " fehlt neben " +
+                      names.day.csv + "."}));
+}
+
+TEST(RunWords, SayWhereThePlacingWasNotAsItShouldBe) {
+    const DayNames names("kavri-orders-2026-12-31-alle.csv");
+    RunOutcome placed;
+    placed.csvPlacedAs = names.day.csv;
+    placed.tablePlacedAs = names.day.table;
+    RunOutcome beside = placed;
+    beside.where = PairPlace::Beside;
+    beside.csvPlacedAs = names.beside.csv;
+    beside.tablePlacedAs = names.beside.table;
+    beside.folderInTheWay = names.day.csv;
+    RunOutcome mixed = placed;
+    mixed.mixedPair = true;
+    RunOutcome unsynced = placed;
+    unsynced.folderNotSynced = Error::fromNumber(EIO, "fsync .");
+    unsynced.leftBehind = {Error::fromNumber(EACCES, "unlink .kavri-orders-….csv.x")};
+    const std::pair<RunOutcome, std::vector<std::string>> cases[] = {
+        {beside,
+         {"Achtung: " + names.day.csv + " ist ein Ordner; der Export liegt deshalb daneben: " + names.beside.csv +
+          " und " + names.beside.table + "."}},
+        {mixed,
+         {"Achtung: Ein anderer Export hat zur selben Zeit hier abgelegt: " + names.day.csv + " und " +
+          names.day.table + " stammen nicht aus demselben Export. Bitte noch einmal exportieren."}},
+        {unsynced,
+         {"Achtung: Der Ordner ließ sich nicht auf die Platte schreiben (fsync .: Input/output error): Nach einem "
+          "Absturz fehlen dort vielleicht die neuen Dateien.",
+          "Hinweis: Eine versteckte Datei dieses Exports ließ sich nicht löschen (unlink .kavri-orders-….csv.x: "
+          "Permission denied)."}},
+    };
+    for (const auto& [outcome, lines] : cases) EXPECT_EQ(outcomeLines(outcome, names), lines);
 }
 
 TEST(RunWords, SayWhyTheExportFailedWhereNoSystemCallDid) {

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/disk_faults.h"
 #include "support/error_printing.h"
 #include "support/temp_dir.h"
 
@@ -68,7 +69,10 @@ TEST_F(ExportFileTest, IsBornUnseenWithTheBitsItIsGivenAndWritableByItsOwner) {
         EXPECT_EQ(info.st_mode & 0777, c.born) << std::oct << c.bits;
         std::vector<std::string> expected;
         if (c.creation == ExportFile::Creation::Hidden) {
-            EXPECT_THAT(file.temporaryName(), MatchesRegex("\\.kavri-orders-2026-12-16-alle\\.csv\\.[A-Za-z0-9]{6}"));
+            // Its run's tag says whose it is (hidden_files.h).
+            EXPECT_THAT(
+                file.temporaryName(),
+                MatchesRegex("\\.kavri-orders-2026-12-16-alle\\.csv\\.[0-9a-f]{16}-[0-9]+-[0-9]+\\.[A-Za-z0-9]{6}"));
         }
         // An unnamed file is nowhere to be seen, unless the file system has none.
         if (!file.temporaryName().empty()) expected.push_back(file.temporaryName());
@@ -102,6 +106,25 @@ TEST_F(ExportFileTest, TakesTheBitsItIsGivenWhereverTheUmaskLeftIt) {
             EXPECT_EQ(bitsOf(name), bits) << std::oct << bits;
         }
     }
+    umask(previous);
+}
+
+TEST_F(ExportFileTest, WhereTheFolderKeepsBitsOfItsOwnAFileGoesOnlyWhereItIsNoMoreOpen) {
+    // A file system whose files have the bits it gives them (a FAT stick): every chmod fails.
+    const mode_t previous = umask(022);
+    test::failingCalls([](std::string_view call, std::string_view) { return call == "fchmod" ? EPERM : 0; });
+    for (const auto creation : kBothCreations) {
+        std::filesystem::remove(name);
+        // Born 0644: it may take the place of a file of 0644, or one more open.
+        EXPECT_FALSE(written("as open", creation)->placeAt(name, 0644, true));
+        EXPECT_FALSE(written("more open", creation)->placeAt(name, 0666, true));
+        EXPECT_EQ(test::readFile(name), "more open");
+        // Not of a private one: it stays out, and nothing is left of it.
+        EXPECT_EQ(written("private", creation)->placeAt(name, 0600, true), Error::fromNumber(EPERM, "chmod " + name));
+        EXPECT_EQ(test::readFile(name), "more open");
+        EXPECT_THAT(files(), ElementsAre(name));
+    }
+    test::failingCalls({});
     umask(previous);
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr mode_t kFresh = 0644;
 const NameEntry kNone{};
+const NameEntry kFolder{NameEntry::Kind::Folder, 0};
 NameEntry file(mode_t bits) { return {NameEntry::Kind::File, bits}; }
 
 TEST(PairPlacement, NothingOfTheDayIsReplacedByLessThanACompleteRun) {
@@ -34,13 +35,10 @@ TEST(PairPlacement, NothingOfTheDayIsReplacedByLessThanACompleteRun) {
         {"the CSV file alone", file(0644), kNone, Nowhere, Nowhere, Beside, Day, Nowhere},
         {"the table alone", kNone, file(0644), Nowhere, Nowhere, Beside, Day, Nowhere},
         {"both", file(0644), file(0644), Nowhere, Nowhere, Beside, Day, Nowhere},
-        {"a folder under the table's name",
-         kNone,
-         {NameEntry::Kind::Folder, 0},
-         Nowhere,
-         Nowhere,
-         Beside,
-         Day,
+        // A folder is no file of the day, and no file replaces it: what the run read goes beside.
+        {"a folder under the table's name", kNone, kFolder, Nowhere, Nowhere, Beside, Beside, Beside},
+        {"a folder under the CSV file's name", kFolder, kNone, Nowhere, Nowhere, Beside, Beside, Beside},
+        {"a folder under the CSV file's name, the table", kFolder, file(0644), Nowhere, Nowhere, Beside, Beside,
          Nowhere},
     };
     for (const Row& row : rows) {

@@ -4,7 +4,9 @@
 // off is named, and what a file-size limit or an ordinary user's rights do to it.
 #include "export/run_output.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +34,8 @@ constexpr std::string_view kSheet = "Alle bestellte Artikel";
 const test::CsvRecord kRecord = {"A-1", "12.03.25", "10-200", "Rad", "rot",  "M",    "2",
                                  "1",   "1",        "1",      "0",   "9,90", "19,80"};
 
-// "csv <name or -> (<write error>), table <name or -> (<error>), kept <names>, split <older> < <newer>"
+// "csv <name or -> (<write error>), table <name or -> (<error>), kept <names>, split <older> < <newer>
+// (or: split <newer> without <gone>), mixed, beside <folder in the way>, not synced (<error>), left <error>"
 std::string summary(const RunOutcome& outcome) {
     const auto nameOrNone = [](const std::string& name) { return name.empty() ? std::string("-") : name; };
     std::string text = "csv " + nameOrNone(outcome.csvPlacedAs) +
@@ -40,7 +43,14 @@ std::string summary(const RunOutcome& outcome) {
                        nameOrNone(outcome.tablePlacedAs) +
                        (outcome.tableError ? " (" + outcome.tableError.code().message() + ")" : "");
     for (const std::string& kept : outcome.kept) text += ", kept " + kept;
-    for (const SplitPair& split : outcome.splitPairs) text += ", split " + split.older + " < " + split.newer;
+    for (const SplitPair& split : outcome.splitPairs) {
+        text += split.olderGone ? ", split " + split.newer + " without " + split.older
+                                : ", split " + split.older + " < " + split.newer;
+    }
+    if (outcome.mixedPair) text += ", mixed";
+    if (!outcome.folderInTheWay.empty()) text += ", beside " + outcome.folderInTheWay;
+    if (outcome.folderNotSynced) text += ", not synced (" + outcome.folderNotSynced.code().message() + ")";
+    for (const Error& left : outcome.leftBehind) text += ", left (" + left.code().message() + ")";
     return text;
 }
 
@@ -49,16 +59,23 @@ protected:
     RunOutputTest() : previousUmask_(umask(022)) {}
     ~RunOutputTest() override { umask(previousUmask_); }
 
-    // Writes the header and `records` as a run does, and puts the pair in place.
+    // Writes the header and `records` as a run does, puts the pair in place, and says what became
+    // of it (where `named`, as the run's lines do: the split pairs' markers go then).
     static RunOutcome runOutput(const std::vector<test::CsvRecord>& records, RunEnd end,
-                                ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible) {
+                                ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible,
+                                bool named = true) {
         RunOutput output(csv, kSheet, {}, creation);
         EXPECT_TRUE(output) << output.creationError();
         output.write(kRecordHeader);
         for (const test::CsvRecord& record : records) output.write(test::fieldsOf(record));
         output.close();
-        output.waitForTurn();
-        return output.place(end);
+        output.waitForTurn([] {
+            std::printf("waiting\n");
+            std::fflush(stdout);
+        });
+        const RunOutcome outcome = output.place(end);
+        if (named) output.splitPairsNamed();
+        return outcome;
     }
     // The same in a child process, which says what became of the pair and ends at once, as a
     // signal that waited for the placing ends it: with no destructor run.
@@ -96,6 +113,19 @@ protected:
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // A run killed outright (kill -9, a power cut) just after a file of its pair whose name ends
+    // in `ending` took its name, on a folder that follows `rules`.
+    static void killedJustAfterNaming(std::string_view ending, test::FileSystem rules = test::FileSystem::Local) {
+        test::ChildProcess cut([&] {
+            test::emulate(rules);
+            test::afterNaming([&](std::string_view name) {
+                if (name.ends_with(ending) && !name.starts_with(".")) raise(SIGKILL);
+            });
+            (void)runOutput({kRecord}, RunEnd::Complete);
+        });
+        const int status = cut.finish();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     }
     void writeEarlier(const std::string& name, mode_t bits) {
         test::writeFile(name, "this morning's " + name);
@@ -263,27 +293,206 @@ TEST_F(RunOutputTest, TwoRunsInOneFolderNeverMixTheirPairs) {
 }
 
 TEST_F(RunOutputTest, APlacingCutOffBetweenItsFilesIsNamedByTheNextRunUntilItIsWhole) {
-    // A run killed outright (kill -9, a power cut) just after its CSV file took the day's name.
+    // A run killed outright (kill -9, a power cut) just after its CSV file took the day's name:
+    // beside the day's earlier table, and on a day without a file, where its table died with it.
+    for (const bool earlier : {true, false}) {
+        clear();
+        if (earlier) {
+            writeEarlier(csv, 0644);
+            writeEarlier(table, 0644);
+        }
+        killedJustAfterNaming(".csv");
+        // A refused run changes nothing of the day, and says what is split; a run that ends
+        // before its lines are out leaves it to the next to say.
+        const std::string kept = "csv -, table -, kept " + csv + (earlier ? ", kept " + table : "");
+        const std::string split = earlier ? ", split " + table + " < " + csv : ", split " + csv + " without " + table;
+        EXPECT_EQ(summary(runOutput({}, RunEnd::Refused, ExportFile::Creation::UnnamedWherePossible, false)),
+                  kept + split);
+        EXPECT_EQ(summary(runOutput({}, RunEnd::Refused)), kept + split);
+        const std::vector<std::string> left = earlier
+                                                  ? std::vector<std::string>{csv + " new 644", table + " earlier 644"}
+                                                  : std::vector<std::string>{csv + " new 644"};
+        EXPECT_EQ(files(), left);
+        // Said once; a complete run makes the pair whole again, and names no split of its own.
+        EXPECT_EQ(summary(runOutput({}, RunEnd::Refused)), kept);
+        EXPECT_EQ(summary(runOutput({kRecord}, RunEnd::Complete)), "csv " + csv + ", table " + table);
+        test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
+    }
+}
+
+TEST_F(RunOutputTest, AMarkerNamesItsFilesSoThatNoLaterRunsFileIsTakenForOne) {
+    // Killed once its marker is on the disk: before either file has a name, or between the two.
+    // The files that died with it leave their places on the disk free, and the next run's files
+    // take them (ext4 gives a freed place again at once). Each time, the complete run that
+    // follows places a whole pair and names no split of its own.
+    for (const bool betweenTheNames : {false, true}) {
+        for (int i = 0; i < 8; ++i) {
+            clear();
+            writeEarlier(csv, 0644);
+            writeEarlier(table, 0644);
+            if (betweenTheNames) {
+                killedJustAfterNaming(".csv");
+            } else {
+                test::ChildProcess cut([] {
+                    test::beforeFolderSync([] { raise(SIGKILL); });
+                    (void)runOutput({kRecord}, RunEnd::Complete);
+                });
+                const int status = cut.finish();
+                ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            }
+            EXPECT_EQ(summary(runOutput({kRecord}, RunEnd::Complete)), "csv " + csv + ", table " + table)
+                << i << (betweenTheNames ? ", killed between the names" : "");
+            EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " new 644")) << i;
+        }
+    }
+}
+
+TEST_F(RunOutputTest, OnFoldersThatAreNoLocalDiskAKilledRunIsClearedAndItsSplitNamed) {
+    // NFS (its locks byte-range locks, no unnamed files), NFS without its lock service, and a FUSE
+    // view whose locks are its own: the killed run leaves its hidden table and its marker there.
+    for (const test::FileSystem rules :
+         {test::FileSystem::Nfs, test::FileSystem::NfsWithoutLocks, test::FileSystem::View}) {
+        const std::string what = "file system " + std::to_string(static_cast<int>(rules));
+        clear();
+        writeEarlier(csv, 0644);
+        writeEarlier(table, 0644);
+        killedJustAfterNaming(".csv", rules);
+        const std::vector<std::string> left = files();
+        EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                                [](const std::string& file) { return file.starts_with(".kavri-orders-2026"); }),
+                  2)
+            << what << ": the hidden table and the marker";
+        const auto inChild = [&](RunEnd end) {
+            return runOutputInChild({kRecord}, end, ExportFile::Creation::UnnamedWherePossible,
+                                    [rules] { test::emulate(rules); });
+        };
+        EXPECT_EQ(inChild(RunEnd::Refused),
+                  "csv -, table -, kept " + csv + ", kept " + table + ", split " + table + " < " + csv)
+            << what;
+        EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " earlier 644")) << what;
+        EXPECT_EQ(inChild(RunEnd::Complete), "csv " + csv + ", table " + table) << what;
+        EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " new 644")) << what;
+        test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
+    }
+}
+
+TEST_F(RunOutputTest, TwoPathsToOneFolderKeepEachRunsFilesAndNameAMix) {
+    // One run through a view of the folder whose locks the folder's own path does not see, the
+    // other through the folder itself. Each of the view's run's steps waits for the test.
     writeEarlier(csv, 0644);
     writeEarlier(table, 0644);
-    test::ChildProcess cut([] {
+    test::CsvRecord second = kRecord;
+    second[0] = "SECOND";
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const auto waitForTheTest = [&] {
+        char byte = 0;
+        (void)!read(go[0], &byte, 1);
+    };
+    test::ChildProcess viewRun([&] {
+        test::emulate(test::FileSystem::View);
+        RunOutput output(csv, kSheet);
+        output.write(kRecordHeader);
+        output.write(test::fieldsOf(kRecord));
+        std::printf("made\n");
+        std::fflush(stdout);
+        waitForTheTest();
+        output.close();
+        output.waitForTurn();
+        test::afterNaming([&](std::string_view name) {
+            if (name != csv) return;
+            std::printf("named\n");
+            std::fflush(stdout);
+            waitForTheTest();
+        });
+        std::printf("%s\n", summary(output.place(RunEnd::Complete)).c_str());
+    });
+    ASSERT_TRUE(viewRun.waitFor("made"));
+    // The other run's start finds the view's run's hidden files, whose locks it cannot see: its
+    // run is alive, and they stay.
+    {
+        const RunOutput starting(csv, kSheet);
+        const std::vector<std::string> now = files();
+        EXPECT_EQ(std::count_if(now.begin(), now.end(),
+                                [](const std::string& file) { return file.starts_with(".kavri-orders-"); }),
+                  2);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    // Between the view's run's two names, the other run places its pair whole: the view's run
+    // places its table over it, and says that the pair is mixed.
+    ASSERT_TRUE(viewRun.waitFor("named"));
+    EXPECT_EQ(summary(runOutput({second}, RunEnd::Complete)), "csv " + csv + ", table " + table);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_TRUE(test::endedWell(viewRun.finish()));
+    EXPECT_THAT(viewRun.output, ::testing::EndsWith("csv " + csv + ", table " + table + ", mixed\n"));
+    EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " new 644"));
+    close(go[0]);
+    close(go[1]);
+}
+
+TEST_F(RunOutputTest, OnlyTheUsersOwnRunsHoldItsTurnAndAWaitIsSaid) {
+    // Anyone who may read the folder can hold a lock on it: it holds no run up.
+    const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    EXPECT_EQ(runOutputInChild({kRecord}, RunEnd::Complete), "csv " + csv + ", table " + table);
+    close(folder);
+
+    // A run of the user stopped (Ctrl+Z) while it places: the next one says that it waits, and
+    // goes on once the first does.
+    test::CsvRecord second = kRecord;
+    second[0] = "SECOND";
+    test::ChildProcess stopped([] {
         test::afterNaming([](std::string_view name) {
-            if (name.ends_with(".csv")) raise(SIGKILL);
+            if (!name.ends_with(".csv")) return;
+            std::printf("stopping\n");
+            std::fflush(stdout);
+            raise(SIGSTOP);
         });
         (void)runOutput({kRecord}, RunEnd::Complete);
     });
-    const int status = cut.finish();
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_THAT(files(), ::testing::Contains(csv + " new 644"));
-    EXPECT_THAT(files(), ::testing::Contains(table + " earlier 644"));
-
-    // A refused run changes nothing of the day, and says which of the two is older.
-    EXPECT_EQ(summary(runOutput({}, RunEnd::Refused)),
-              "csv -, table -, kept " + csv + ", kept " + table + ", split " + table + " < " + csv);
-    EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " earlier 644"));
-    // Said once; a complete run makes the pair whole again.
-    EXPECT_EQ(summary(runOutput({kRecord}, RunEnd::Complete)), "csv " + csv + ", table " + table);
+    ASSERT_TRUE(stopped.waitFor("stopping"));
+    test::ChildProcess next([&] {
+        std::printf("%s\n", summary(runOutput({second}, RunEnd::Complete)).c_str());
+        std::fflush(stdout);
+    });
+    EXPECT_TRUE(next.waitFor("waiting\n"));
+    kill(stopped.pid(), SIGCONT);
+    EXPECT_TRUE(test::endedWell(stopped.finish()));
+    EXPECT_TRUE(test::endedWell(next.finish()));
+    EXPECT_EQ(next.output, "waiting\ncsv " + csv + ", table " + table + "\n");
+    EXPECT_EQ(test::readFile(csv), test::csvText({second}));
     test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
+}
+
+TEST_F(RunOutputTest, AnotherUsersMarkerIsNotBelieved) {
+    if (getuid() != 0) GTEST_SKIP() << "only root can leave a file of another user here";
+    writeEarlier(csv, 0644);
+    writeEarlier(table, 0644);
+    killedJustAfterNaming(".csv");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().find(".placing.") != std::string::npos) {
+            ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+        }
+    }
+    EXPECT_EQ(summary(runOutput({}, RunEnd::Refused)), "csv -, table -, kept " + csv + ", kept " + table);
+    EXPECT_EQ(files().size(), 3u) << "the marker stays: it is not this user's";
+}
+
+TEST_F(RunOutputTest, AFolderThatCannotBeSyncedOrAHiddenNameThatStaysIsSaid) {
+    writeEarlier(csv, 0644);
+    writeEarlier(table, 0644);
+    const std::string notSynced = runOutputInChild({kRecord}, RunEnd::Complete, ExportFile::Creation::Hidden, [] {
+        test::failingCalls([](std::string_view call, std::string_view) { return call == "fsync" ? EIO : 0; });
+    });
+    EXPECT_EQ(notSynced, "csv " + csv + ", table " + table + ", not synced (Input/output error)");
+    // A refused run's files are discarded: their hidden names stay where the folder refuses.
+    const std::string left = runOutputInChild({kRecord}, RunEnd::Refused, ExportFile::Creation::Hidden, [] {
+        test::failingCalls([](std::string_view call, std::string_view name) {
+            return call == "unlink" && name.find(".kavri-orders-2026-12-16-alle.") != std::string_view::npos ? EIO : 0;
+        });
+    });
+    EXPECT_EQ(left, "csv -, table -, kept " + csv + ", kept " + table +
+                        ", left (Input/output error), left (Input/output error)");
 }
 
 TEST_F(RunOutputTest, APlacingCutOffBeforeOrAfterBothFilesIsNoSplitPair) {
