@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         std::optional<RunOutput> output;
         if (withWorkbook) {
             output.emplace(csvName, "Alle bestellte Artikel",
-                           TableOptions{.sheet = {}, .dealer = {}, .markOpenPositions = true});
+                           TableOptions{.sheet = {}, .summary = {}, .markOpenPositions = true});
         } else {
             csvFile.emplace(csvName, 0666);
             csv.emplace(csvFile->fd());
@@ -231,7 +231,6 @@ int main(int argc, char** argv) {
             if (output) output->write(record);
             if (csv) csv->write(record);
         };
-        write(kRecordHeader);
         if (login(client, "bench", "bench")) return 1;
         BenchReport report(write, output ? &*output : nullptr, mode == "crafted");
         OrderCrawl(client, worker, report, {1970, false}).fetchOrders();
@@ -281,10 +280,10 @@ int main(int argc, char** argv) {
     std::printf("the CSV file %lld bytes", static_cast<long long>(fileSize(csvName)));
     if (withWorkbook) {
         std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu; orders not in its orders: %zu",
-                    static_cast<long long>(fileSize(outcome.tablePlacedAs)),
-                    outcome.tableError ? ", not written: " : "",
-                    outcome.tableError ? outcome.tableError.code().message().c_str() : "", outcome.leftOut,
-                    outcome.ordersLeftOut);
+                    static_cast<long long>(fileSize(outcome.placing.tablePlacedAs)),
+                    outcome.table.error ? ", not written: " : "",
+                    outcome.table.error ? outcome.table.error.code().message().c_str() : "", outcome.table.leftOut,
+                    outcome.table.ordersLeftOut);
     }
     std::printf("\n");
     // KAVRI_BENCH_KEEP names a folder that keeps the pair (the chart's picture is made from it).

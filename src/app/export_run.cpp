@@ -54,13 +54,12 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     // The table's positions are named for the mode, as the window names it; in the mode "alle" its
     // open positions are marked.
     RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType),
-                     {.sheet = {}, .dealer = {}, .markOpenPositions = listType == kListTypeAll});
+                     {.sheet = {}, .summary = {}, .markOpenPositions = listType == kListTypeAll});
     // The line names the day's files as they stand when the signal comes.
     creating.endRunWith(output.hiddenFiles(), [&output] { return stoppedLine(output); });
     creating.release();
     if (!output) lines(creationFailureLine(output.creationError()));
 
-    output.write(kRecordHeader);
     lines(loginLine(loginAddress(client)));
     const Error refused = login(client, username, password);
     if (refused) lines(loginFailureLine(refused));
@@ -80,8 +79,8 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     for (const std::string& line : outcomeLines(outcome, output.names())) lines(line);
     output.splitPairsNamed();
     if (!crawled.complete()) lines(incompleteLine(crawled, outcome));
-    if (end == RunEnd::Complete && !outcome.tablePlacedAs.empty() && environment.tablePlaced) {
-        environment.tablePlaced(outcome.tablePlacedAs);
+    if (end == RunEnd::Complete && !outcome.placing.tablePlacedAs.empty() && environment.tablePlaced) {
+        environment.tablePlaced(outcome.placing.tablePlacedAs);
     }
 }
 

@@ -4,8 +4,8 @@
 #include "common/ascii.h"
 #include "common/console.h"
 #include "common/fd_io.h"
-#include "export/export_error.h"
 #include "shop/shop_error.h"
+#include "table/table_error.h"
 
 namespace kavri {
 
@@ -16,8 +16,8 @@ std::string systemWords(const std::error_code& code) { return code.message(); }
 
 // What the rooms' own codes say, where no system call failed.
 std::string ownWords(const std::error_code& code) {
-    if (code == ExportError::CompressionFailed) return "der Text der Tabelle ließ sich nicht komprimieren";
-    if (code == ExportError::ArchiveTooLarge) return "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)";
+    if (code == TableError::CompressionFailed) return "der Text der Tabelle ließ sich nicht komprimieren";
+    if (code == TableError::ArchiveTooLarge) return "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)";
     if (code == IoError::WroteNothing) return "das Schreiben kommt nicht voran";
     return {};
 }
@@ -41,39 +41,44 @@ std::string capitalized(std::string text) {
 
 // "X.csv und X.xlsx", or the CSV file alone: what the run placed.
 std::string placedFiles(const RunOutcome& outcome) {
-    return outcome.tablePlacedAs.empty() ? outcome.csvPlacedAs : outcome.csvPlacedAs + " und " + outcome.tablePlacedAs;
+    return outcome.placing.tablePlacedAs.empty()
+               ? outcome.placing.csvPlacedAs
+               : outcome.placing.csvPlacedAs + " und " + outcome.placing.tablePlacedAs;
 }
 
 // What the table holds of the records when the sheet was full, in the rows the dealer sees.
 std::string sheetFullLine(const RunOutcome& outcome) {
-    const std::string rest = outcome.leftOut == 1
+    const std::string rest = outcome.table.leftOut == 1
                                  ? "der letzte Datensatz steht"
-                                 : "die letzten " + std::to_string(outcome.leftOut) + " Datensätze stehen";
-    if (outcome.full == Workbook::Full::Rows) {
+                                 : "die letzten " + std::to_string(outcome.table.leftOut) + " Datensätze stehen";
+    if (outcome.table.full == TableOutcome::Full::Rows) {
         return "Hinweis: Die Tabelle fasst nicht mehr als 1048576 Zeilen; " + rest + " nur in der CSV-Datei.";
     }
-    const std::string held = outcome.recordsHeld == 1
+    const std::string held = outcome.table.recordsHeld == 1
                                  ? "den ersten Datensatz"
-                                 : "die ersten " + std::to_string(outcome.recordsHeld) + " Datensätze";
+                                 : "die ersten " + std::to_string(outcome.table.recordsHeld) + " Datensätze";
     return "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält " + held + "; " + rest + " nur in der CSV-Datei.";
 }
 
 // What the orders sheet holds of the orders when it was full.
 std::string ordersFullLine(const RunOutcome& outcome) {
-    const std::string held = outcome.ordersHeld == 1 ? "den ersten Auftrag"
-                                                     : "die ersten " + std::to_string(outcome.ordersHeld) + " Aufträge";
-    const std::string rest = outcome.ordersLeftOut == 1
+    const std::string held = outcome.table.ordersHeld == 1
+                                 ? "den ersten Auftrag"
+                                 : "die ersten " + std::to_string(outcome.table.ordersHeld) + " Aufträge";
+    const std::string rest = outcome.table.ordersLeftOut == 1
                                  ? "der letzte steht"
-                                 : "die letzten " + std::to_string(outcome.ordersLeftOut) + " stehen";
+                                 : "die letzten " + std::to_string(outcome.table.ordersLeftOut) + " stehen";
     return "Hinweis: Das Blatt Aufträge der Tabelle hält " + held + "; " + rest +
            " nur in den Positionen und den Monaten.";
 }
 
 // Why the table is not where its CSV file went, and what stands under its name instead.
 std::string tableErrorLine(const RunOutcome& outcome) {
-    std::string line = "Fehler beim Schreiben der Tabelle: " + reasonText(outcome.tableError);
-    const std::string& name = outcome.tableTarget;
-    switch (outcome.atTableTarget.kind) {
+    // The table's own reason where it was not whole, else the placing's.
+    const Error& reason = outcome.table.error ? outcome.table.error : outcome.placing.tableLost;
+    std::string line = "Fehler beim Schreiben der Tabelle: " + reasonText(reason);
+    const std::string& name = outcome.placing.tableTarget;
+    switch (outcome.placing.atTableTarget.kind) {
         case NameEntry::Kind::None: break;
         case NameEntry::Kind::File:
             return line + "; die Tabelle " + name + " daneben stammt von einem früheren Export, nicht von diesem.";
@@ -83,65 +88,66 @@ std::string tableErrorLine(const RunOutcome& outcome) {
     return line;
 }
 
-// What the table holds less than the CSV file.
+// What the table holds less than the CSV file, where the run placed one.
 void tableHoldsLessLines(const RunOutcome& outcome, std::vector<std::string>& lines) {
-    if (outcome.cutCells > 0) {
-        const bool one = outcome.cutCells == 1;
-        lines.push_back("Hinweis: " + counted(outcome.cutCells, "Feld ist", "Felder sind") +
+    if (outcome.placing.tablePlacedAs.empty()) return;
+    if (outcome.table.cutCells > 0) {
+        const bool one = outcome.table.cutCells == 1;
+        lines.push_back("Hinweis: " + counted(outcome.table.cutCells, "Feld ist", "Felder sind") +
                         " länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die CSV-Datei "
                         "enthält " +
                         (one ? "es" : "sie") + " ganz.");
     }
-    if (outcome.leftOut > 0) lines.push_back(sheetFullLine(outcome));
-    if (outcome.ordersLeftOut > 0) lines.push_back(ordersFullLine(outcome));
+    if (outcome.table.leftOut > 0) lines.push_back(sheetFullLine(outcome));
+    if (outcome.table.ordersLeftOut > 0) lines.push_back(ordersFullLine(outcome));
 }
 
 // What became of the CSV file where it could not be written whole, or placed.
 void csvFileLines(const RunOutcome& outcome, const DayNames& names, std::vector<std::string>& lines) {
-    if (outcome.csvWriteError) {
-        std::string line = "Fehler beim Schreiben der CSV-Datei: " + reasonText(outcome.csvWriteError) + "; ";
-        if (outcome.csvPlacedAs.empty()) {
+    if (outcome.csv) {
+        std::string line = "Fehler beim Schreiben der CSV-Datei: " + reasonText(outcome.csv) + "; ";
+        if (outcome.placing.csvPlacedAs.empty()) {
             line += "die neue Datei ist unvollständig und wurde verworfen.";
         } else {
-            line += outcome.csvPlacedAs + " ist unvollständig";
-            line += outcome.tablePlacedAs.empty()
-                        ? "."
-                        : ", die Tabelle " + outcome.tablePlacedAs + " daneben enthält alle gelesenen Datensätze.";
+            line += outcome.placing.csvPlacedAs + " ist unvollständig";
+            line += outcome.placing.tablePlacedAs.empty() ? "."
+                                                          : ", die Tabelle " + outcome.placing.tablePlacedAs +
+                                                                " daneben enthält alle gelesenen Datensätze.";
         }
         lines.push_back(line);
     }
-    if (outcome.csvLost) {
+    if (outcome.placing.csvLost) {
         lines.push_back(
-            "Die CSV-Datei konnte nicht unter " + namesOf(names, outcome.where).csv + " abgelegt werden (" +
-            reasonText(outcome.csvLost) +
+            "Die CSV-Datei konnte nicht unter " + namesOf(names, outcome.placing.where).csv + " abgelegt werden (" +
+            reasonText(outcome.placing.csvLost) +
             "): Der neue Export ist verloren, mit seiner Tabelle; eine bisherige Datei bleibt unverändert.");
     }
 }
 
 // Where the pair went other than asked, what stayed, and what the folder did not do.
 void placingLines(const RunOutcome& outcome, std::vector<std::string>& lines) {
-    if (!outcome.folderInTheWay.empty() && !outcome.csvPlacedAs.empty()) {
-        lines.push_back("Achtung: " + outcome.folderInTheWay +
+    if (!outcome.placing.folderInTheWay.empty() && !outcome.placing.csvPlacedAs.empty()) {
+        lines.push_back("Achtung: " + outcome.placing.folderInTheWay +
                         " ist ein Ordner; der Export liegt deshalb daneben: " + placedFiles(outcome) + ".");
     }
-    if (!outcome.kept.empty()) lines.push_back(capitalized(keptFiles(outcome.kept)) + ".");
-    if (outcome.tableError) lines.push_back(tableErrorLine(outcome));
-    if (outcome.mixedPair) {
-        lines.push_back("Achtung: Ein anderer Export hat zur selben Zeit hier abgelegt: " + outcome.csvPlacedAs +
-                        " und " + outcome.tablePlacedAs +
-                        " stammen nicht aus demselben Export. Bitte noch einmal exportieren.");
+    if (!outcome.placing.kept.empty()) lines.push_back(capitalized(keptFiles(outcome.placing.kept)) + ".");
+    if (!outcome.placing.tableTarget.empty()) lines.push_back(tableErrorLine(outcome));
+    if (outcome.placing.mixedPair) {
+        lines.push_back(
+            "Achtung: Ein anderer Export hat zur selben Zeit hier abgelegt: " + outcome.placing.csvPlacedAs + " und " +
+            outcome.placing.tablePlacedAs + " stammen nicht aus demselben Export. Bitte noch einmal exportieren.");
     }
-    for (const SplitPair& split : outcome.splitPairs) {
+    for (const SplitPair& split : outcome.placing.splitPairs) {
         const std::string what = split.olderGone ? split.older + " fehlt neben " + split.newer
                                                  : split.older + " ist älter als " + split.newer + " daneben";
         lines.push_back("Achtung: Ein früherer Export wurde beim Ablegen abgebrochen: " + what + ".");
     }
-    if (outcome.folderNotSynced) {
+    if (outcome.placing.folderNotSynced) {
         lines.push_back("Achtung: Der Ordner ließ sich nicht auf die Platte schreiben (" +
-                        reasonText(outcome.folderNotSynced) +
+                        reasonText(outcome.placing.folderNotSynced) +
                         "): Nach einem Absturz fehlen dort vielleicht die neuen Dateien.");
     }
-    for (const Error& left : outcome.leftBehind) {
+    for (const Error& left : outcome.placing.leftBehind) {
         lines.push_back("Hinweis: Eine versteckte Datei dieses Exports ließ sich nicht löschen (" + reasonText(left) +
                         ").");
     }
@@ -222,10 +228,11 @@ std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcom
     const std::string lost = crawled.sessionLost ? "Der Shop hat die Sitzung beendet; " : "";
     const std::string unasked = crawled.sessionLost ? ", was danach kam, nicht abgefragt" : "";
     std::string files = "die CSV-Datei ist";
-    if (!outcome.tablePlacedAs.empty()) {
-        files = "die CSV-Datei " + outcome.csvPlacedAs + " und ihre Tabelle " + outcome.tablePlacedAs + " sind";
-    } else if (!outcome.csvPlacedAs.empty()) {
-        files = "die CSV-Datei " + outcome.csvPlacedAs + " ist";
+    if (!outcome.placing.tablePlacedAs.empty()) {
+        files = "die CSV-Datei " + outcome.placing.csvPlacedAs + " und ihre Tabelle " + outcome.placing.tablePlacedAs +
+                " sind";
+    } else if (!outcome.placing.csvPlacedAs.empty()) {
+        files = "die CSV-Datei " + outcome.placing.csvPlacedAs + " ist";
     }
     return "Achtung: " + lost + skipped + " übersprungen" + unasked + " – " + files + " unvollständig.";
 }

@@ -5,57 +5,16 @@
 #include <cstring>
 
 #include "common/fd_io.h"
-#include "common/unicode.h"
+#include "record/csv_fields.h"
 
 namespace kavri {
 
-namespace {
-
-bool fieldNeedsQuotes(std::string_view field) {
-    if (field.empty()) return false;
-    if (field == "\\.") return true;
-    if (field.find_first_of(";\"\r\n") != std::string_view::npos) return true;
-    return startsWithUnicodeSpace(field);
-}
-
-// Calls `piece` with the bytes of `field` as they stand in the file, in order.
-template <typename Piece>
-void encodeField(std::string_view field, Piece&& piece) {
-    if (!fieldNeedsQuotes(field)) {
-        piece(field);
-        return;
-    }
-    piece("\"");
-    for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
-        piece(field.substr(0, quote + 1));
-        piece("\"");
-        field.remove_prefix(quote + 1);
-    }
-    piece(field);
-    piece("\"");
-}
-
-}  // namespace
-
-std::string encodeCsvField(std::string_view field) {
-    std::string out;
-    encodeField(field, [&](std::string_view piece) { out += piece; });
-    return out;
-}
-
-std::size_t csvRecordSize(const Record& record) {
-    std::size_t size = record.size();  // the separators and the line feed
-    for (const std::string_view field : record) {
-        size += field.size();
-        if (fieldNeedsQuotes(field)) size += 2 + static_cast<std::size_t>(std::count(field.begin(), field.end(), '"'));
-    }
-    return size;
-}
+CsvWriter::CsvWriter(int fd) : fd_(fd) { write(kRecordHeader); }
 
 void CsvWriter::write(const Record& record) {
     for (std::size_t i = 0; i < record.size(); ++i) {
-        if (i > 0) put(";");
-        encodeField(record[i], [this](std::string_view piece) { put(piece); });
+        if (i > 0) put(std::string_view(&kCsvSeparator, 1));
+        encodeCsvField(record[i], [this](std::string_view piece) { put(piece); });
     }
     put("\n");
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "export/record.h"
+#include "record/record.h"
 #include "shop/order_list.h"
 #include "shop/page_skip.h"
 

@@ -2,7 +2,7 @@
 #include "shop/order_records.h"
 
 #include "common/line_total.h"
-#include "export/csv_writer.h"
+#include "record/csv_fields.h"
 #include "shop/record_rules.h"
 
 namespace kavri {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "export/record.h"
+#include "record/record.h"
 #include "rows/page_rows.h"
 #include "shop/order_list.h"
 

@@ -21,7 +21,7 @@
 #include "common/files.h"
 #include "common/list_type.h"
 #include "common/unique_fd.h"
-#include "export/day_names.h"
+#include "placement/day_names.h"
 #include "rows/page_rows.h"
 #include "support/child_run.h"
 #include "support/collected_lines.h"

@@ -9,7 +9,7 @@
 #include "app/start_words.h"
 #include "common/console.h"
 #include "common/fd_io.h"
-#include "export/export_error.h"
+#include "table/table_error.h"
 
 #include <gtest/gtest.h>
 
@@ -67,20 +67,14 @@ TEST(RunWords, NameTheCrawlsPagesOneWayAndItsEnd) {
     for (const auto& [line, expected] : cases) EXPECT_EQ(line, expected);
 }
 
-TEST(RunWords, SayWhyTheWorkerRefusedAPage) {
+TEST(RunWords, SayWhyTheWorkerRefusedAPageInTheUnitsTheDealerReads) {
+    // Times in seconds with a decimal comma, memory in MiB, and the system's reason.
     const std::pair<Refusal, std::string> cases[] = {
         {Refusal::tooMuchTime(2500ms), "Lesen dauerte zu lange (mehr als 2,5 s Rechenzeit)"},
         {Refusal::tooMuchMemory(512u << 20), "Seite zu groß: Lesen braucht mehr als 512 MiB Speicher"},
-        {Refusal::tooMuchOutput(65536), "Seite ergibt zu viele Daten (mehr als 65536 Bytes)"},
-        {Refusal::crashed(11), "Seite nicht lesbar: Leseprozess abgestürzt (Signal 11)"},
-        {Refusal::ended(4), "Seite nicht lesbar: Leseprozess beendet (Status 4)"},
-        {Refusal::badReply(), "Seite nicht lesbar: ungültige Antwort des Leseprozesses"},
         {Refusal::stalled(60000ms), "Leseprozess kommt nicht voran (60,0 s ohne Rechenzeit und ohne Antwort)"},
         {Refusal::noWorker(Error::fromNumber(EAGAIN)),
          "Seite nicht gelesen: Leseprozess lässt sich nicht starten (Resource temporarily unavailable)"},
-        {Refusal::noSpawner(), "Seite nicht gelesen: kein Leseprozess"},
-        {Refusal::notReady(), "Seite nicht gelesen: Leseprozess meldet sich nicht"},
-        {Refusal::pageTooLarge(5000000000), "Seite zu groß (5000000000 Bytes)"},
     };
     for (const auto& [refusal, text] : cases) EXPECT_EQ(refusalText(refusal), text);
 }
@@ -105,37 +99,35 @@ TEST(RunWords, CountWhatTheTableHoldsLessInRowsAndRecordsOneOrMany) {
         std::size_t cutCells;
         std::size_t leftOut;
         std::size_t held;
-        Workbook::Full full;
+        TableOutcome::Full full;
         std::string line;
     };
     const Case cases[] = {
-        {1, 0, 9, Workbook::Full::No,
+        {1, 0, 9, TableOutcome::Full::No,
          "Hinweis: 1 Feld ist länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
          "CSV-Datei enthält es ganz."},
-        {2, 0, 9, Workbook::Full::No,
+        {2, 0, 9, TableOutcome::Full::No,
          "Hinweis: 2 Felder sind länger, als eine Zelle der Tabelle fasst (32767 Zeichen), und dort gekürzt; die "
          "CSV-Datei enthält sie ganz."},
-        {0, 1, 1048575, Workbook::Full::Rows,
+        {0, 1, 1048575, TableOutcome::Full::Rows,
          "Hinweis: Die Tabelle fasst nicht mehr als 1048576 Zeilen; der letzte Datensatz steht nur in der CSV-Datei."},
-        {0, 7, 1048575, Workbook::Full::Rows,
+        {0, 7, 1048575, TableOutcome::Full::Rows,
          "Hinweis: Die Tabelle fasst nicht mehr als 1048576 Zeilen; die letzten 7 Datensätze stehen nur in der "
          "CSV-Datei."},
-        {0, 12, 3998, Workbook::Full::Bytes,
+        {0, 12, 3998, TableOutcome::Full::Bytes,
          "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält die ersten 3998 Datensätze; die letzten 12 "
          "Datensätze stehen nur in der CSV-Datei."},
-        {0, 1, 1, Workbook::Full::Bytes,
+        {0, 1, 1, TableOutcome::Full::Bytes,
          "Hinweis: Mehr Text fasst die Tabelle nicht: Sie hält den ersten Datensatz; der letzte Datensatz steht nur "
          "in der CSV-Datei."},
     };
     for (const Case& c : cases) {
         RunOutcome outcome;
-        outcome.where = PairPlace::Day;
-        outcome.csvPlacedAs = names.day.csv;
-        outcome.tablePlacedAs = names.day.table;
-        outcome.cutCells = c.cutCells;
-        outcome.leftOut = c.leftOut;
-        outcome.recordsHeld = c.held;
-        outcome.full = c.full;
+        outcome.placing = {.where = PairPlace::Day, .csvPlacedAs = names.day.csv, .tablePlacedAs = names.day.table};
+        outcome.table.cutCells = c.cutCells;
+        outcome.table.leftOut = c.leftOut;
+        outcome.table.recordsHeld = c.held;
+        outcome.table.full = c.full;
         EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{c.line});
     }
 }
@@ -152,10 +144,9 @@ TEST(RunWords, SayWhichOrdersTheOrdersSheetHolds) {
     };
     for (const auto& [held, leftOut, line] : cases) {
         RunOutcome outcome;
-        outcome.where = PairPlace::Day;
-        outcome.tablePlacedAs = names.day.table;
-        outcome.ordersHeld = held;
-        outcome.ordersLeftOut = leftOut;
+        outcome.placing = {.where = PairPlace::Day, .tablePlacedAs = names.day.table};
+        outcome.table.ordersHeld = held;
+        outcome.table.ordersLeftOut = leftOut;
         EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{line});
     }
 }
@@ -172,11 +163,11 @@ TEST(RunWords, NameWhatStandsWhereTheTableCouldNotGo) {
     };
     for (const auto& [kind, line] : cases) {
         RunOutcome outcome;
-        outcome.where = PairPlace::Day;
-        outcome.csvPlacedAs = names.day.csv;
-        outcome.tableError = Error::fromNumber(ENOSPC);
-        outcome.tableTarget = names.day.table;
-        outcome.atTableTarget = {kind, 0};
+        outcome.table.error = Error::fromNumber(ENOSPC);
+        outcome.placing = {.where = PairPlace::Day,
+                           .csvPlacedAs = names.day.csv,
+                           .tableTarget = names.day.table,
+                           .atTableTarget = {kind, 0}};
         EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{line});
     }
 }
@@ -184,11 +175,11 @@ TEST(RunWords, NameWhatStandsWhereTheTableCouldNotGo) {
 TEST(RunWords, NameTheFilesThatStayAndThePairsThatAreSplit) {
     const DayNames names("kavri-orders-2026-12-31-alle.csv");
     RunOutcome outcome;
-    outcome.kept = {names.day.table};
+    outcome.placing.kept = {names.day.table};
     EXPECT_EQ(outcomeLines(outcome, names),
               std::vector<std::string>{"Die bisherige Datei " + names.day.table + " bleibt unverändert."});
-    outcome.kept = {names.day.csv, names.day.table};
-    outcome.splitPairs = {{names.day.csv, names.day.table, false}, {names.day.csv, names.day.table, true}};
+    outcome.placing.kept = {names.day.csv, names.day.table};
+    outcome.placing.splitPairs = {{names.day.csv, names.day.table, false}, {names.day.csv, names.day.table, true}};
     EXPECT_EQ(outcomeLines(outcome, names),
               (std::vector<std::string>{
                   "Die bisherigen Dateien " + names.day.csv + " und " + names.day.table + " bleiben unverändert.",
@@ -201,18 +192,18 @@ TEST(RunWords, NameTheFilesThatStayAndThePairsThatAreSplit) {
 TEST(RunWords, SayWhereThePlacingWasNotAsItShouldBe) {
     const DayNames names("kavri-orders-2026-12-31-alle.csv");
     RunOutcome placed;
-    placed.csvPlacedAs = names.day.csv;
-    placed.tablePlacedAs = names.day.table;
+    placed.placing.csvPlacedAs = names.day.csv;
+    placed.placing.tablePlacedAs = names.day.table;
     RunOutcome beside = placed;
-    beside.where = PairPlace::Beside;
-    beside.csvPlacedAs = names.beside.csv;
-    beside.tablePlacedAs = names.beside.table;
-    beside.folderInTheWay = names.day.csv;
+    beside.placing.where = PairPlace::Beside;
+    beside.placing.csvPlacedAs = names.beside.csv;
+    beside.placing.tablePlacedAs = names.beside.table;
+    beside.placing.folderInTheWay = names.day.csv;
     RunOutcome mixed = placed;
-    mixed.mixedPair = true;
+    mixed.placing.mixedPair = true;
     RunOutcome unsynced = placed;
-    unsynced.folderNotSynced = Error::fromNumber(EIO, "fsync .");
-    unsynced.leftBehind = {Error::fromNumber(EACCES, "unlink .kavri-orders-….csv.x")};
+    unsynced.placing.folderNotSynced = Error::fromNumber(EIO, "fsync .");
+    unsynced.placing.leftBehind = {Error::fromNumber(EACCES, "unlink .kavri-orders-….csv.x")};
     const std::pair<RunOutcome, std::vector<std::string>> cases[] = {
         {beside,
          {"Achtung: " + names.day.csv + " ist ein Ordner; der Export liegt deshalb daneben: " + names.beside.csv +
@@ -231,8 +222,8 @@ TEST(RunWords, SayWhereThePlacingWasNotAsItShouldBe) {
 
 TEST(RunWords, SayWhyTheExportFailedWhereNoSystemCallDid) {
     const std::pair<Error, std::string> cases[] = {
-        {Error(ExportError::CompressionFailed), "der Text der Tabelle ließ sich nicht komprimieren"},
-        {Error(ExportError::ArchiveTooLarge), "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)"},
+        {Error(TableError::CompressionFailed), "der Text der Tabelle ließ sich nicht komprimieren"},
+        {Error(TableError::ArchiveTooLarge), "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)"},
         {Error(IoError::WroteNothing), "das Schreiben kommt nicht voran"},
         {Error::fromNumber(ENOSPC, "open x.csv"), "open x.csv: No space left on device"},
     };

@@ -36,12 +36,15 @@ const test::CsvRecord kRecord = {"A-1", "12.03.25", "10-200", "Rad", "rot",  "M"
 
 // "csv <name or -> (<write error>), table <name or -> (<error>), kept <names>, split <older> < <newer>
 // (or: split <newer> without <gone>), mixed, beside <folder in the way>, not synced (<error>), left <error>"
-std::string summary(const RunOutcome& outcome) {
+std::string summary(const RunOutcome& run) {
+    const PlacingOutcome& outcome = run.placing;
     const auto nameOrNone = [](const std::string& name) { return name.empty() ? std::string("-") : name; };
+    // Why the table did not go where its CSV file went: its own reason, or the placing's.
+    const Error& tableError = run.table.error ? run.table.error : outcome.tableLost;
     std::string text = "csv " + nameOrNone(outcome.csvPlacedAs) +
-                       (outcome.csvWriteError ? " (" + outcome.csvWriteError.code().message() + ")" : "") + ", table " +
+                       (run.csv ? " (" + run.csv.code().message() + ")" : "") + ", table " +
                        nameOrNone(outcome.tablePlacedAs) +
-                       (outcome.tableError ? " (" + outcome.tableError.code().message() + ")" : "");
+                       (!outcome.tableTarget.empty() ? " (" + tableError.code().message() + ")" : "");
     for (const std::string& kept : outcome.kept) text += ", kept " + kept;
     for (const SplitPair& split : outcome.splitPairs) {
         text += split.olderGone ? ", split " + split.newer + " without " + split.older
@@ -66,7 +69,6 @@ protected:
                                 bool named = true) {
         RunOutput output(csv, kSheet, {}, creation);
         EXPECT_TRUE(output) << output.creationError();
-        output.write(kRecordHeader);
         for (const test::CsvRecord& record : records) output.write(test::fieldsOf(record));
         output.close();
         output.waitForTurn([] {
@@ -251,7 +253,6 @@ TEST_F(RunOutputTest, MakingThePairWritesNothingYet) {
     // The making is all that a signal waits for: the table's first bytes come after.
     RunOutput output(csv, kSheet);
     ASSERT_TRUE(output);
-    output.write(kRecordHeader);
     for (const std::string& hidden : output.hiddenFiles()) EXPECT_EQ(hidden, "") << "unnamed files where possible";
     struct stat info {};
     for (int fd = 3; fd < 64; ++fd) {
@@ -392,7 +393,6 @@ TEST_F(RunOutputTest, TwoPathsToOneFolderKeepEachRunsFilesAndNameAMix) {
     test::ChildProcess viewRun([&] {
         test::emulate(test::FileSystem::View);
         RunOutput output(csv, kSheet);
-        output.write(kRecordHeader);
         output.write(test::fieldsOf(kRecord));
         std::printf("made\n");
         std::fflush(stdout);

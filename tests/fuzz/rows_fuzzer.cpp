@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "common/line_total.h"
-#include "export/csv_writer.h"
-#include "export/order_sums.h"
+#include "record/csv_fields.h"
 #include "rows/page_rows.h"
 #include "shop/order_records.h"
 #include "shop/record_rules.h"
+#include "table/order_sums.h"
 
 namespace {
 

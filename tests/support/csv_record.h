@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_writer.h"
+#include "record/csv_fields.h"
 
 namespace kavri::test {
 
@@ -25,8 +25,6 @@ inline CsvRecord ownedRecord(const Record& fields) {
     std::copy(fields.begin(), fields.end(), record.begin());
     return record;
 }
-
-inline void write(CsvWriter& writer, const CsvRecord& record) { writer.write(fieldsOf(record)); }
 
 // The CSV file of the header and `records`, as the writer writes it.
 inline std::string csvText(const std::vector<CsvRecord>& records) {

@@ -11,9 +11,9 @@
 
 #include "common/ascii.h"
 #include "common/date.h"
-#include "export/order_sums.h"
-#include "export/sheet_cells.h"
-#include "export/table_words.h"
+#include "table/order_sums.h"
+#include "table/sheet_cells.h"
+#include "table/table_words.h"
 
 namespace kavri::test {
 

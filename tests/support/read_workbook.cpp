@@ -15,10 +15,11 @@ namespace kavri::test {
 
 namespace {
 
-// What the Python script `script` prints of the file at `path`, as JSON.
-nlohmann::json readWith(const char* script, const std::string& path) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> reader(
-        popen(("'" + std::string(script) + "' '" + path + "'").c_str(), "r"), pclose);
+// What the Python script `script` prints of the files at `paths`, as JSON.
+nlohmann::json readWith(const char* script, const std::vector<std::string>& paths) {
+    std::string command = "'" + std::string(script) + "'";
+    for (const std::string& path : paths) command += " '" + path + "'";
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(command.c_str(), "r"), pclose);
     std::string json;
     char buffer[4096];
     for (std::size_t n; reader && (n = fread(buffer, 1, sizeof buffer, reader.get())) > 0;) json.append(buffer, n);
@@ -53,9 +54,15 @@ std::optional<std::string> printedText(const std::string& path, Printer printer)
     return text;
 }
 
-nlohmann::json readWorkbook(const std::string& path) { return readWith(KAVRI_READ_WORKBOOK, path); }
+nlohmann::json readWorkbook(const std::string& path) { return readWorkbooks({path})[0]; }
 
-nlohmann::json readZip(const std::string& path) { return readWith(KAVRI_READ_ZIP, path); }
+std::vector<nlohmann::json> readWorkbooks(const std::vector<std::string>& paths) {
+    const nlohmann::json books = readWith(KAVRI_READ_WORKBOOK, paths);
+    if (!books.is_array() || books.size() != paths.size()) return std::vector<nlohmann::json>(paths.size());
+    return books.get<std::vector<nlohmann::json>>();
+}
+
+nlohmann::json readZip(const std::string& path) { return readWith(KAVRI_READ_ZIP, {path}); }
 
 std::vector<std::vector<std::string>> csvRecords(const std::string& csv) {
     std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));

@@ -12,9 +12,11 @@
 
 namespace kavri::test {
 
-// The first sheet of the workbook at `path`, as read_workbook.py prints it; null when the reader
-// refuses the file.
+// The workbook at `path`, its first sheet's keys at the top, as read_workbook.py prints it; null
+// when the reader refuses the file.
 [[nodiscard]] nlohmann::json readWorkbook(const std::string& path);
+// The same for each of `paths`, read by one start of the reader.
+[[nodiscard]] std::vector<nlohmann::json> readWorkbooks(const std::vector<std::string>& paths);
 
 // The entries of the zip archive at `path` as Python's zipfile reads them, CRCs checked: pairs of
 // name and bytes; null when the reader refuses the archive.

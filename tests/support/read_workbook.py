@@ -1,11 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-# Reads a workbook with openpyxl, a reader that is not the code that wrote it, and prints it as
-# JSON: each sheet's name, frozen cell and pane, filter range, column widths, and each row's cells
+# Reads workbooks with openpyxl, a reader that is not the code that wrote them, and prints them as
+# a JSON list, null for a file it refuses; each workbook: each sheet's name, frozen cell and pane, filter range, column widths, and each row's cells
 # as [kind, value, number format, bold, fill]; the hidden names that hold the filters; and each
 # chart: its sheet, kind, titles, legend, where it is anchored and its series' references. The
 # first sheet's keys stand at the top as well. Texts come with the format's _xHHHH_ escapes read.
-# A file that is not well-formed fails here, as it fails in a spreadsheet.
 import datetime
 import json
 import re
@@ -15,8 +14,6 @@ import zipfile
 
 import openpyxl
 
-path = sys.argv[1]
-book = openpyxl.load_workbook(path)
 
 
 def text(value):
@@ -67,14 +64,26 @@ def chart_of(sheet, chart):
             "series": [[reference(s.tx), reference(s.cat), reference(s.val)] for s in chart.series]}
 
 
-# openpyxl keeps the filters' hidden names to itself: they are read from the workbook's own XML.
-main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-with zipfile.ZipFile(path) as archive:
-    names = ElementTree.fromstring(archive.read("xl/workbook.xml")).iter(main + "definedName")
-    filter_names = [name.text for name in names if name.get("name") == "_xlnm._FilterDatabase"]
+def workbook_of(path):
+    book = openpyxl.load_workbook(path)
+    # openpyxl keeps the filters' hidden names to itself: they are read from the workbook's own XML.
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    with zipfile.ZipFile(path) as archive:
+        names = ElementTree.fromstring(archive.read("xl/workbook.xml")).iter(main + "definedName")
+        filter_names = [name.text for name in names if name.get("name") == "_xlnm._FilterDatabase"]
+    sheets = [sheet_of(sheet) for sheet in book.worksheets]
+    result = dict(sheets[0])
+    result.update({"filterName": filter_names, "sheets": sheets,
+                   "charts": [chart_of(sheet, chart) for sheet in book.worksheets for chart in sheet._charts]})
+    return result
 
-sheets = [sheet_of(sheet) for sheet in book.worksheets]
-result = dict(sheets[0])
-result.update({"filterName": filter_names, "sheets": sheets,
-               "charts": [chart_of(sheet, chart) for sheet in book.worksheets for chart in sheet._charts]})
-json.dump(result, sys.stdout)
+
+def read(path):
+    try:
+        return workbook_of(path)
+    except Exception:  # a file that is not well-formed fails here, as it fails in a spreadsheet
+        return None
+
+
+# One start of Python for many tables: its start and openpyxl's take longer than a table's reading.
+json.dump([read(path) for path in sys.argv[1:]], sys.stdout)
