@@ -123,7 +123,8 @@ TEST(RunWords, CountWhatTheTableHoldsLessInRowsAndRecordsOneOrMany) {
     };
     for (const Case& c : cases) {
         RunOutcome outcome;
-        outcome.placing = {.where = PairPlace::Day, .csvPlacedAs = names.day.csv, .tablePlacedAs = names.day.table};
+        outcome.placing.csvPlacedAs = names.day.csv;
+        outcome.placing.tablePlacedAs = names.day.table;
         outcome.table.cutCells = c.cutCells;
         outcome.table.leftOut = c.leftOut;
         outcome.table.recordsHeld = c.held;
@@ -144,7 +145,7 @@ TEST(RunWords, SayWhichOrdersTheOrdersSheetHolds) {
     };
     for (const auto& [held, leftOut, line] : cases) {
         RunOutcome outcome;
-        outcome.placing = {.where = PairPlace::Day, .tablePlacedAs = names.day.table};
+        outcome.placing.tablePlacedAs = names.day.table;
         outcome.table.ordersHeld = held;
         outcome.table.ordersLeftOut = leftOut;
         EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{line});
@@ -164,10 +165,9 @@ TEST(RunWords, NameWhatStandsWhereTheTableCouldNotGo) {
     for (const auto& [kind, line] : cases) {
         RunOutcome outcome;
         outcome.table.error = Error::fromNumber(ENOSPC);
-        outcome.placing = {.where = PairPlace::Day,
-                           .csvPlacedAs = names.day.csv,
-                           .tableTarget = names.day.table,
-                           .atTableTarget = {kind, 0}};
+        outcome.placing.csvPlacedAs = names.day.csv;
+        outcome.placing.tableTarget = names.day.table;
+        outcome.placing.atTableTarget = {kind, 0};
         EXPECT_EQ(outcomeLines(outcome, names), std::vector<std::string>{line});
     }
 }
