@@ -4,6 +4,7 @@
 #include "common/ascii.h"
 #include "common/console.h"
 #include "common/fd_io.h"
+#include "page_worker/worker_error.h"
 #include "shop/shop_error.h"
 #include "table/table_error.h"
 
@@ -19,6 +20,7 @@ std::string ownWords(const std::error_code& code) {
     if (code == TableError::CompressionFailed) return "der Text der Tabelle ließ sich nicht komprimieren";
     if (code == TableError::ArchiveTooLarge) return "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)";
     if (code == IoError::WroteNothing) return "das Schreiben kommt nicht voran";
+    if (code == WorkerError::NoticeWithoutNumber) return "das Leseprogramm nennt keinen Grund";
     return {};
 }
 

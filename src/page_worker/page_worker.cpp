@@ -25,6 +25,7 @@
 #include "page_worker/frames.h"
 #include "page_worker/spawner.h"
 #include "page_worker/watched_io.h"
+#include "page_worker/worker_error.h"
 
 namespace kavri {
 
@@ -36,12 +37,14 @@ struct Job {
     std::size_t replyLimit = 0;
 };
 
-// The error number that a worker's notice gives in decimal; EINVAL for one that gives none.
+// The error number that a worker's notice gives in decimal; the worker's own code for one that
+// gives none.
 std::error_code errorNumberIn(const std::string& notice) {
     int number = 0;
     const auto [end, failed] = std::from_chars(notice.data(), notice.data() + notice.size(), number);
     const bool valid = failed == std::errc() && end == notice.data() + notice.size() && number > 0;
-    return {valid ? number : EINVAL, std::generic_category()};
+    if (!valid) return WorkerError::NoticeWithoutNumber;
+    return {number, std::generic_category()};
 }
 
 // How a watched transfer that ended before its bytes had moved failed.

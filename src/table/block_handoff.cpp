@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "table/block_handoff.h"
 
+#include <cassert>
+
 #include "common/signal_free_thread.h"
 
 namespace kavri {
@@ -12,6 +14,8 @@ BlockHandoff::~BlockHandoff() { finish(); }
 
 bool BlockHandoff::pass(const Block& block) {
     std::unique_lock<std::mutex> lock(lock_);
+    assert(!finishing_ && "a block passed after finish() would wait for a thread that has ended");
+    if (finishing_) return false;
     changed_.wait(lock, [this] { return !blockWaiting_ || stopped_; });
     if (stopped_) return false;
     waitingPart_.assign(block.part);

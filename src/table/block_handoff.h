@@ -31,10 +31,10 @@ public:
     BlockHandoff(const BlockHandoff&) = delete;
     BlockHandoff& operator=(const BlockHandoff&) = delete;
 
-    // Takes a copy of `block`; false, and nothing taken, once the consumer wants no more.
+    // Takes a copy of `block`; false, and nothing taken, once the consumer wants no more, or once
+    // finish() has begun (a caller's mistake: there is no thread left to take it).
     bool pass(const Block& block);
-    // Waits until every block handed over is consumed and `end` has run, and ends the thread;
-    // nothing may be passed after.
+    // Waits until every block handed over is consumed and `end` has run, and ends the thread.
     void finish();
 
 private:

@@ -9,6 +9,7 @@
 #include "app/start_words.h"
 #include "common/console.h"
 #include "common/fd_io.h"
+#include "page_worker/worker_error.h"
 #include "table/table_error.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,7 @@ TEST(RunWords, SayWhyTheExportFailedWhereNoSystemCallDid) {
         {Error(TableError::CompressionFailed), "der Text der Tabelle ließ sich nicht komprimieren"},
         {Error(TableError::ArchiveTooLarge), "die Tabelle würde größer, als eine Tabellendatei fasst (4 GB)"},
         {Error(IoError::WroteNothing), "das Schreiben kommt nicht voran"},
+        {Error(WorkerError::NoticeWithoutNumber), "das Leseprogramm nennt keinen Grund"},
         {Error::fromNumber(ENOSPC, "open x.csv"), "open x.csv: No space left on device"},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(reasonText(error), text);

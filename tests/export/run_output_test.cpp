@@ -262,10 +262,24 @@ TEST_F(RunOutputTest, MakingThePairWritesNothingYet) {
     }
 }
 
+// "<what> <nanoseconds on the machine's steady clock>", a line of a child's report.
+void report(const std::string& what) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("%s %lld\n", what.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stdout);
+}
+
+// When a child reported `what`, from its output; -1 where it did not.
+long long reportedAt(const std::string& output, const std::string& what) {
+    const std::size_t at = output.find(what + " ");
+    return at == std::string::npos ? -1 : std::atoll(output.c_str() + at + what.size() + 1);
+}
+
 TEST_F(RunOutputTest, TwoRunsInOneFolderNeverMixTheirPairs) {
     // The first run's folder is slow: each name it gives and each sync takes its time. The second
     // run comes to place its pair while the first has given its CSV file a name, and before its
-    // table has one.
+    // table has one. Each says when it gave a name, and the second when it asked for its turn.
     writeEarlier(csv, 0644);
     writeEarlier(table, 0644);
     test::CsvRecord first = kRecord;
@@ -275,22 +289,39 @@ TEST_F(RunOutputTest, TwoRunsInOneFolderNeverMixTheirPairs) {
     test::ChildProcess slow([&] {
         test::beforeFolderSync([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
         test::afterNaming([](std::string_view name) {
-            std::printf("named %s\n", std::string(name).c_str());
-            std::fflush(stdout);
+            report("named " + std::string(name));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         });
         (void)runOutput({first}, RunEnd::Complete);
     });
     ASSERT_TRUE(slow.waitFor("named " + csv));
-    test::ChildProcess fast([&] { (void)runOutput({second}, RunEnd::Complete); });
+    test::ChildProcess fast([&] {
+        test::afterNaming([](std::string_view name) { report("named " + std::string(name)); });
+        RunOutput output(csv, kSheet);
+        output.write(test::fieldsOf(second));
+        output.close();
+        report("asking");
+        output.waitForTurn();
+        (void)output.place(RunEnd::Complete);
+    });
     EXPECT_TRUE(test::endedWell(fast.finish()));
     EXPECT_TRUE(test::endedWell(slow.finish()));
 
-    // One whole pair: the table holds what its CSV file holds, whichever run placed it last.
+    // The race happened: the second asked while the first was between its names; and it was held
+    // until the first had given both.
+    const long long firstCsv = reportedAt(slow.output, "named " + csv);
+    const long long firstTable = reportedAt(slow.output, "named " + table);
+    const long long asked = reportedAt(fast.output, "asking");
+    const long long secondCsv = reportedAt(fast.output, "named " + csv);
+    const long long secondTable = reportedAt(fast.output, "named " + table);
+    EXPECT_LT(firstCsv, asked) << slow.output << fast.output;
+    EXPECT_LT(asked, firstTable) << slow.output << fast.output;
+    EXPECT_LT(firstTable, secondCsv) << slow.output << fast.output;
+    EXPECT_LT(secondCsv, secondTable) << slow.output << fast.output;
+    // So the pair is the second run's, whole.
     EXPECT_THAT(files(), ::testing::ElementsAre(csv + " new 644", table + " new 644"));
-    const std::string placed = test::readFile(csv);
-    EXPECT_TRUE(placed == test::csvText({first}) || placed == test::csvText({second})) << placed;
-    test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), placed);
+    EXPECT_EQ(test::readFile(csv), test::csvText({second}));
+    test::expectWorkbookHoldsTheCsv(test::readWorkbook(table), test::readFile(csv));
 }
 
 TEST_F(RunOutputTest, APlacingCutOffBetweenItsFilesIsNamedByTheNextRunUntilItIsWhole) {

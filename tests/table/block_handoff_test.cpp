@@ -87,5 +87,12 @@ TEST(BlockHandoff, HoldsTheBlockBeingConsumedAndOneMoreAtMost) {
     EXPECT_FALSE(thirdTakenDuringFirst);
 }
 
+TEST(BlockHandoff, ABlockPassedAfterTheEndIsAMistakeThatWaitsForNothing) {
+    // It would wait for a thread that has ended: a checked build stops at once, another refuses it.
+    BlockHandoff handoff([](const BlockHandoff::Block&) { return true; }, [] {});
+    handoff.finish();
+    EXPECT_DEBUG_DEATH(EXPECT_FALSE(handoff.pass({{}, "late"})), "after finish");
+}
+
 }  // namespace
 }  // namespace kavri
