@@ -68,7 +68,21 @@ protected:
         return lines.take();
     }
 
+    // From now on the shop answers the detail page asked for when `detailsAsked` is 1 with a
+    // maintenance page (an error status, no rows): a run that asks for that page is incomplete.
+    void answerTheSecondDetailPageWithMaintenance() {
+        shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [this](const test::ShopRequest& request) {
+            if (++detailsAsked == 2) {
+                test::ShopAnswer maintenance = test::ShopAnswer::page("");
+                maintenance.status = 503;
+                return maintenance;
+            }
+            return shop.detailPage(request);
+        });
+    }
+
     PageWorker pageWorker{KAVRI_PAGE_READER};  // forked before the shop starts its thread
+    int detailsAsked = 0;
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.path()};
     test::TestShop shop;
@@ -367,15 +381,7 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
 TEST_F(ExportRun, TellsTheLauncherOfATableOnlyWhereACompleteRunPlacedIt) {
     // Each run on a day without a file: each places its pair, and only the complete one is done.
     shop.setOrders(smallHistory(), 2);
-    int details = 0;
-    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
-        if (++details == 2) {
-            test::ShopAnswer maintenance = test::ShopAnswer::page("");
-            maintenance.status = 503;
-            return maintenance;
-        }
-        return shop.detailPage(request);
-    });
+    answerTheSecondDetailPageWithMaintenance();
     struct Case {
         const char* what;
         const char* password;
@@ -389,7 +395,7 @@ TEST_F(ExportRun, TellsTheLauncherOfATableOnlyWhereACompleteRunPlacedIt) {
     };
     for (const Case& c : cases) {
         for (const std::string& file : filesIn(dir.path())) std::filesystem::remove(file);
-        details = c.detailsBefore;
+        detailsAsked = c.detailsBefore;
         std::vector<std::string> told;
         RunEnvironment toldTo = environment(shop, lines.sink());
         toldTo.tablePlaced = [&](std::string_view table) { told.emplace_back(table); };
@@ -445,15 +451,7 @@ TEST_F(ExportRun, ADayThatKeepsOneFileOfItsPairLosesNothingToALesserRun) {
         }
         return files;
     };
-    int details = 0;
-    shop.on("POST", "/CustomerInfoOrdersDetailTracking.action", [&](const test::ShopRequest& request) {
-        if (++details == 2) {
-            test::ShopAnswer maintenance = test::ShopAnswer::page("");
-            maintenance.status = 503;
-            return maintenance;
-        }
-        return shop.detailPage(request);
-    });
+    answerTheSecondDetailPageWithMaintenance();
     for (const std::string& kept : {csv, table}) {
         for (const std::string& file : filesIn(dir.path())) std::filesystem::remove(file);
         test::writeFile(kept, "this morning's " + kept);
@@ -467,7 +465,7 @@ TEST_F(ExportRun, ADayThatKeepsOneFileOfItsPairLosesNothingToALesserRun) {
         EXPECT_THAT(filesAndBits(), ::testing::ElementsAre(kept + " earlier 600"));
 
         // Incomplete: the pair goes beside it, as private as it is.
-        details = 0;
+        detailsAsked = 0;
         EXPECT_THAT(run("anna", "secret", kListTypeAll),
                     ::testing::EndsWith("Die bisherige Datei " + kept +
                                         " bleibt unverändert.\nAchtung: 1 Auftrag "
@@ -478,7 +476,7 @@ TEST_F(ExportRun, ADayThatKeepsOneFileOfItsPairLosesNothingToALesserRun) {
         EXPECT_EQ(filesAndBits(), expected);
 
         // Complete: the pair takes the day's names, as private as the file it replaces.
-        details = 10;
+        detailsAsked = 10;
         EXPECT_THAT(run("anna", "secret", kListTypeAll), ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n"));
         expected = {csvBeside + " new 600", tableBeside + " new 600", csv + " new 600", table + " new 600"};
         EXPECT_EQ(filesAndBits(), expected);

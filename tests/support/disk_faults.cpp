@@ -108,17 +108,6 @@ extern "C" int openat(int folder, const char* name, int flags, ...) {
     return static_cast<int>(syscall(SYS_openat, folder, name, flags, mode));
 }
 
-extern "C" int openat64(int folder, const char* name, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    return openat(folder, name, flags, mode);
-}
-
 extern "C" int rename(const char* from, const char* to) { return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0); }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
