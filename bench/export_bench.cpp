@@ -39,6 +39,7 @@
 
 #include "app/crawl_words.h"
 #include "common/files.h"
+#include "common/heap.h"
 #include "export/run_output.h"
 #include "shop/login.h"
 #include "shop/order_crawl.h"
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 3 ? argv[3] : "";
     const bool requestsOnly = mode == "requests-only";
     const bool withWorkbook = (argc > 4 ? argv[4] : mode) == std::string("workbook");
+    // As the program sets it (main.cpp).
+    keepHeapSlack();
 
     int ready[2];
     int stop[2];
@@ -275,8 +278,9 @@ int main(int argc, char** argv) {
         "wall - floor - overshoot = %.3f s: the export's work that the waits do not hide, the shop's own, "
         "the loopback\n",
         wall - floor - overshoot);
-    std::printf("peak resident memory %.1f MB, page worker %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
-                static_cast<double>(workers.ru_maxrss) / 1024.0);
+    std::printf("peak resident memory %.1f MB, page worker %.1f MB; the export's page faults %ld\n",
+                static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<double>(workers.ru_maxrss) / 1024.0,
+                usage.ru_minflt);
     std::printf("the CSV file %lld bytes", static_cast<long long>(fileSize(csvName)));
     if (withWorkbook) {
         std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu; orders not in its orders: %zu",

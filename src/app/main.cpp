@@ -9,6 +9,7 @@
 #include "app/start_words.h"
 #include "common/console.h"
 #include "common/date.h"
+#include "common/heap.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::optional<std::string> pageReaderProgram() {
 }  // namespace
 
 int main() {
+    kavri::keepHeapSlack();
     // Taken first, so that no process the program starts inherits it.
     const kavri::UniqueFd launcherReport = kavri::takeLauncherReport();
     const kavri::LineSink console = kavri::standardOutput();
