@@ -8,7 +8,7 @@
 namespace kavri {
 
 enum class TableError {
-    CompressionFailed = 1,  // zlib could not start or go on deflating the table's text
+    CompressionFailed = 1,  // the table's text could not be deflated
     ArchiveTooLarge,        // the table would pass the sizes that a zip archive without its extension holds
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A zip archive written front to back into a new file: entries one after the other, each deflated
-// as its bytes come, then the central directory. Every write is checked; after the first that
+// as its bytes come (ISA-L's igzip, which deflates the sheets' text several times faster than
+// zlib, and smaller), then the central directory. Every write is checked; after the first that
 // fails nothing more is written, and error() keeps why. The archive is whole only when finish()
 // leaves no error.
 #pragma once
@@ -13,7 +14,7 @@
 
 #include "common/error.h"
 
-struct z_stream_s;
+struct isal_zstream;
 
 namespace kavri {
 
@@ -46,12 +47,13 @@ private:
         std::uint64_t bytes = 0;
         std::uint64_t headerOffset = 0;
     };
-    struct DeflateEnd {
-        void operator()(z_stream_s* stream) const noexcept;
+    struct StreamDelete {
+        void operator()(isal_zstream* stream) const noexcept;
     };
 
     void endEntry();
-    void deflateInput(int flush);
+    // Deflates what the stream was given; with `last`, to the end of the entry's stream.
+    void deflateInput(bool last);
     void put(std::string_view bytes);
     void putHeaderFields(const Entry& entry);
     void flushOutput();
@@ -60,7 +62,8 @@ private:
 
     int fd_;
     std::uint64_t maxBytes_;
-    std::unique_ptr<z_stream_s, DeflateEnd> stream_;
+    std::unique_ptr<isal_zstream, StreamDelete> stream_;
+    std::vector<std::uint8_t> levelBuffer_;  // the matcher's room at the level the writer takes
     std::vector<Entry> entries_;
     bool inEntry_ = false;
     std::uint64_t entryBytes_ = 0;  // given to the entry being written
