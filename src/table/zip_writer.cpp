@@ -53,11 +53,7 @@ void appendCommonFields(std::string& out, std::uint32_t crc, std::uint64_t compr
 void ZipWriter::StreamDelete::operator()(isal_zstream* stream) const noexcept { delete stream; }
 
 ZipWriter::ZipWriter(int fd, std::uint64_t maxBytes)
-    : fd_(fd),
-      maxBytes_(maxBytes),
-      stream_(new isal_zstream),
-      levelBuffer_(kLevelBufferBytes),
-      output_(kOutputBytes) {}
+    : fd_(fd), maxBytes_(maxBytes), stream_(new isal_zstream), levelBuffer_(kLevelBufferBytes), output_(kOutputBytes) {}
 
 ZipWriter::~ZipWriter() = default;
 
