@@ -20,8 +20,14 @@
 //                      their limit through a 900 KiB order number, whose detail page is a body just
 //                      under the 32 MiB limit, a 15 MiB record from a 15 MiB page with a 7.5 MiB
 //                      quantity, and a row that multiplies into a 62 MiB record from a 12.4 MiB page
-//                      (refused)]
-// With KAVRI_BENCH_KEEP set to a folder, the CSV file and the table are moved there at the end.
+//                      (refused);
+//                      "basis" writes the table, which compares the export with the CSV file of an
+//                      export of the day before, made first and untimed (the same orders: every
+//                      position is compared, and none changed); "unmatched-basis" makes the same
+//                      export first, under the other mode's name, so that nothing is compared:
+//                      what "basis" is weighed against]
+// With KAVRI_BENCH_KEEP set to a folder, the CSV file and the table are moved there at the end;
+// with KAVRI_BENCH_BASIS naming a CSV file, "basis" compares with that file.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -66,7 +73,9 @@ public:
     BenchReport(std::function<void(const Record&)> write, RunOutput* output, bool shown)
         : write_(std::move(write)), output_(output), shown_(shown) {}
     void listPageAsked(int, std::string_view) override {}
-    void orderAsked(const ListedOrder&) override {}
+    void orderAsked(const ListedOrder& order) override {
+        if (output_ != nullptr) output_->orderListed(order.nr, order.date);
+    }
     void record(const Record& record) override { write_(record); }
     void orderRead(const ListedOrder& order) override {
         if (output_ != nullptr) output_->endOrder(order.nr, order.date);
@@ -171,6 +180,48 @@ void craftPages(test::TestShop& shop) {
     std::_Exit(0);
 }
 
+// How an export of the bench goes: the same requests without reading the detail pages, the table
+// beside the CSV file, the crafted pages' refusals shown.
+struct Export {
+    bool requestsOnly = false;
+    bool withWorkbook = false;
+    bool crafted = false;
+};
+
+// One export against the shop into `csvName`, as a run writes it: what became of it, nothing where
+// it failed.
+std::optional<RunOutcome> exportOnce(const SessionOptions& options, const std::string& csvName, const Export& how) {
+    // Made after the shop's fork, so that the shop holds none of its descriptors.
+    PageWorker worker(how.requestsOnly ? KAVRI_LIST_ONLY_READER : KAVRI_PAGE_READER);
+    Session client(options);
+    // Without the table, the CSV file alone, as a run wrote it before there was one.
+    std::optional<ExportFile> csvFile;
+    std::optional<CsvWriter> csv;
+    std::optional<RunOutput> output;
+    if (how.withWorkbook) {
+        output.emplace(csvName, "Alle bestellte Artikel",
+                       TableOptions{.sheet = {}, .summary = {}, .markOpenPositions = true, .changes = {}});
+    } else {
+        csvFile.emplace(csvName, 0666);
+        csv.emplace(csvFile->fd());
+    }
+    const auto write = [&](const Record& record) {
+        if (output) output->write(record);
+        if (csv) csv->write(record);
+    };
+    if (login(client, "bench", "bench")) return std::nullopt;
+    BenchReport report(write, output ? &*output : nullptr, how.crafted);
+    OrderCrawl(client, worker, report, {1970, false}).fetchOrders();
+    if (!output) {
+        csv->flush();
+        if (csv->error() || csvFile->sync() || csvFile->placeAt(csvName, 0644, true)) return std::nullopt;
+        return RunOutcome{};
+    }
+    output->close({.loggedIn = true, .listGaps = false, .listTailCut = false});
+    output->waitForTurn();
+    return output->place(RunEnd::Complete);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +229,8 @@ int main(int argc, char** argv) {
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
     const std::string mode = argc > 3 ? argv[3] : "";
     const bool requestsOnly = mode == "requests-only";
-    const bool withWorkbook = (argc > 4 ? argv[4] : mode) == std::string("workbook");
+    const bool basis = mode == "basis" || mode == "unmatched-basis";
+    const bool withWorkbook = basis || (argc > 4 ? argv[4] : mode) == std::string("workbook");
     // As the program sets it (main.cpp).
     keepHeapSlack();
 
@@ -211,44 +263,28 @@ int main(int argc, char** argv) {
     folder += "/kavri-export-bench-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) return 1;
     const std::string csvName = folder + "/kavri-orders-2026-12-31-alle.csv";
-    RunOutcome outcome;
+    // With "basis", the day before's export first, untimed: the CSV file the run compares with.
+    const std::string basisName =
+        folder + (mode == "basis" ? "/kavri-orders-2026-12-30-alle.csv" : "/kavri-orders-2026-12-30-offen.csv");
+    // Or the file that KAVRI_BENCH_BASIS names (the changes' picture compares with an edited export).
+    const char* givenBasis = std::getenv("KAVRI_BENCH_BASIS");
+    if (basis && givenBasis != nullptr) {
+        std::error_code copyError;
+        if (!std::filesystem::copy_file(givenBasis, basisName, copyError)) return 1;
+    } else if (basis &&
+               !exportOnce(options, basisName, {.requestsOnly = false, .withWorkbook = false, .crafted = false})) {
+        return 1;
+    }
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
-    {
-        // Made after the shop's fork, so that the shop holds none of its descriptors.
-        PageWorker worker(requestsOnly ? KAVRI_LIST_ONLY_READER : KAVRI_PAGE_READER);
-        Session client(options);
-        // Without the table, the CSV file alone, as a run wrote it before there was one.
-        std::optional<ExportFile> csvFile;
-        std::optional<CsvWriter> csv;
-        std::optional<RunOutput> output;
-        if (withWorkbook) {
-            output.emplace(csvName, "Alle bestellte Artikel",
-                           TableOptions{.sheet = {}, .summary = {}, .markOpenPositions = true});
-        } else {
-            csvFile.emplace(csvName, 0666);
-            csv.emplace(csvFile->fd());
-        }
-        const auto write = [&](const Record& record) {
-            if (output) output->write(record);
-            if (csv) csv->write(record);
-        };
-        if (login(client, "bench", "bench")) return 1;
-        BenchReport report(write, output ? &*output : nullptr, mode == "crafted");
-        OrderCrawl(client, worker, report, {1970, false}).fetchOrders();
-        if (output) {
-            output->close();
-            output->waitForTurn();
-            outcome = output->place(RunEnd::Complete);
-        } else {
-            csv->flush();
-            if (csv->error() || csvFile->sync() || csvFile->placeAt(csvName, 0644, true)) return 1;
-        }
-    }
+    const double workerCpuStart = cpuSeconds(RUSAGE_CHILDREN);
+    const std::optional<RunOutcome> outcome = exportOnce(
+        options, csvName, {.requestsOnly = requestsOnly, .withWorkbook = withWorkbook, .crafted = mode == "crafted"});
+    if (!outcome) return 1;
     // The page worker has been reaped; the shop has not.
     const double exportCpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
-    const double workerCpu = cpuSeconds(RUSAGE_CHILDREN);
+    const double workerCpu = cpuSeconds(RUSAGE_CHILDREN) - workerCpuStart;
     const double cpu = exportCpu + workerCpu;
     rusage workers{};
     getrusage(RUSAGE_CHILDREN, &workers);
@@ -284,10 +320,13 @@ int main(int argc, char** argv) {
     std::printf("the CSV file %lld bytes", static_cast<long long>(fileSize(csvName)));
     if (withWorkbook) {
         std::printf(", the table %lld bytes%s%s; records only in the CSV file: %zu; orders not in its orders: %zu",
-                    static_cast<long long>(fileSize(outcome.placing.tablePlacedAs)),
-                    outcome.table.error ? ", not written: " : "",
-                    outcome.table.error ? outcome.table.error.code().message().c_str() : "", outcome.table.leftOut,
-                    outcome.table.ordersLeftOut);
+                    static_cast<long long>(fileSize(outcome->placing.tablePlacedAs)),
+                    outcome->table.error ? ", not written: " : "",
+                    outcome->table.error ? outcome->table.error.code().message().c_str() : "", outcome->table.leftOut,
+                    outcome->table.ordersLeftOut);
+        if (outcome->table.changes.compared) {
+            std::printf("; changes since the day before: %zu rows", outcome->table.changes.rows);
+        }
     }
     std::printf("\n");
     // KAVRI_BENCH_KEEP names a folder that keeps the pair (the chart's picture is made from it).
@@ -298,6 +337,7 @@ int main(int argc, char** argv) {
             unlink(name.c_str());
         }
     }
+    unlink(basisName.c_str());
     rmdir(folder.c_str());
     return 0;
 }

@@ -19,6 +19,19 @@ CrawlSummary crawl(Session& client, PageWorker& pageWorker, RunReport& report, c
     return OrderCrawl(client, pageWorker, report, {untilYear, listType == kListTypeOpen}).fetchOrders();
 }
 
+// The run's last lines: what became of its files, the split pairs that its placing found (their
+// markers go once they are named), what it could not read, and last, what changed since the
+// earlier export, where there was one to compare.
+void sayHowTheRunEnded(RunOutput& output, const RunOutcome& outcome, const CrawlSummary& crawled,
+                       const LineSink& lines) {
+    for (const std::string& line : outcomeLines(outcome, output.names())) lines(line);
+    output.splitPairsNamed();
+    if (!crawled.complete()) lines(incompleteLine(crawled, outcome));
+    if (const std::optional<std::string> changed = changesLine(outcome.table.changes, crawled.complete())) {
+        lines(*changed);
+    }
+}
+
 }  // namespace
 
 void exportAfterWindow(const RunInputs& inputs, PageWorker& pageWorker, SignalWatch& signalWatch,
@@ -52,9 +65,13 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     // Only their making is held back; their first bytes are written after.
     SignalWatch::HeldBack creating(environment.signalWatch);
     // The table's positions are named for the mode, as the window names it; in the mode "alle" its
-    // open positions are marked.
+    // open positions are marked, and in the mode "offen" a position gone since the earlier export
+    // is no longer open.
     RunOutput output(csvFileName(environment.clock(), listType), listTypeLabel(listType),
-                     {.sheet = {}, .summary = {}, .markOpenPositions = listType == kListTypeAll});
+                     {.sheet = {},
+                      .summary = {},
+                      .markOpenPositions = listType == kListTypeAll,
+                      .changes = {.earlier = nullptr, .openOnly = listType == kListTypeOpen, .limits = {}}});
     // The line names the day's files as they stand when the signal comes.
     creating.endRunWith(output.hiddenFiles(), [&output] { return stoppedLine(output); });
     creating.release();
@@ -66,7 +83,11 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     RunReport report(output, lines);
     const CrawlSummary crawled =
         refused ? CrawlSummary{} : crawl(client, pageWorker, report, lines, untilYear, listType);
-    output.close();
+    // How far the list reached: where a list page was left out, or the list ended early, the
+    // table does not take an order missing from it for one that is gone.
+    output.close({.loggedIn = !refused,
+                  .listGaps = crawled.skippedListPages > 0,
+                  .listTailCut = crawled.listCutOff || crawled.sessionLost});
 
     // Another run in the folder places its pair first; a signal may end the wait.
     output.waitForTurn([&lines] { lines(waitingForTurnLine()); });
@@ -76,9 +97,7 @@ void getdata(const std::string& username, const std::string& password, int64_t u
     const RunOutcome outcome = output.place(end);
     placing.runDone();
     placing.release();
-    for (const std::string& line : outcomeLines(outcome, output.names())) lines(line);
-    output.splitPairsNamed();
-    if (!crawled.complete()) lines(incompleteLine(crawled, outcome));
+    sayHowTheRunEnded(output, outcome, crawled, lines);
     if (end == RunEnd::Complete && !outcome.placing.tablePlacedAs.empty() && environment.tablePlaced) {
         environment.tablePlaced(outcome.placing.tablePlacedAs);
     }

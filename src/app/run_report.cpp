@@ -7,7 +7,10 @@ namespace kavri {
 
 void RunReport::listPageAsked(int /*page*/, std::string_view address) { lines_(listPageLine(address)); }
 
-void RunReport::orderAsked(const ListedOrder& order) { lines_(orderLine(order.nr)); }
+void RunReport::orderAsked(const ListedOrder& order) {
+    lines_(orderLine(order.nr));
+    output_.orderListed(order.nr, order.date);
+}
 
 void RunReport::record(const Record& record) { output_.write(record); }
 

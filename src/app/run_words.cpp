@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/run_words.h"
 
+#include <cstdio>
+
 #include "common/ascii.h"
 #include "common/console.h"
 #include "common/fd_io.h"
@@ -102,6 +104,14 @@ void tableHoldsLessLines(const RunOutcome& outcome, std::vector<std::string>& li
     }
     if (outcome.table.leftOut > 0) lines.push_back(sheetFullLine(outcome));
     if (outcome.table.ordersLeftOut > 0) lines.push_back(ordersFullLine(outcome));
+    const ChangesOutcome& changes = outcome.table.changes;
+    if (changes.rowsLeftOut > 0) {
+        const std::string rest = changes.rowsLeftOut == 1
+                                     ? "die letzte fasst es nicht"
+                                     : "die letzten " + std::to_string(changes.rowsLeftOut) + " fasst es nicht";
+        lines.push_back("Hinweis: Das Blatt Änderungen der Tabelle hält die ersten " +
+                        std::to_string(changes.rows - changes.rowsLeftOut) + " Änderungen; " + rest + ".");
+    }
 }
 
 // What became of the CSV file where it could not be written whole, or placed.
@@ -215,6 +225,32 @@ std::string stoppedLine(const RunOutput& output) {
 
 std::string waitingForTurnLine() {
     return "Ein anderer Export legt gerade in diesem Ordner ab: Dieser wartet, bis er fertig ist (Strg+C bricht ab).";
+}
+
+std::optional<std::string> changesLine(const ChangesOutcome& changes, bool runComplete) {
+    char day[16];
+    std::snprintf(day, sizeof day, "%02d.%02d.%04lld", changes.earlierDay.day, changes.earlierDay.month,
+                  static_cast<long long>(changes.earlierDay.year));
+    if (changes.earlierTooLarge) {
+        return "Hinweis: Der Export vom " + std::string(day) + " ist zu groß für einen Vergleich (mehr als " +
+               std::to_string(EarlierExport::kMaxBytes >> 20) + " MiB); die Tabelle zeigt keine Änderungen.";
+    }
+    if (!changes.compared) return std::nullopt;
+    std::vector<std::string> parts;
+    const auto part = [&](std::size_t count, const char* one, const char* many) {
+        if (count > 0) parts.push_back(counted(count, one, many));
+    };
+    part(changes.newOrders, "neuer Auftrag", "neue Aufträge");
+    part(changes.delivered, "Position geliefert", "Positionen geliefert");
+    part(changes.cancelled, "storniert", "storniert");
+    part(changes.priceChanged, "Preis geändert", "Preise geändert");
+    part(changes.others, "weitere Änderung", "weitere Änderungen");
+    std::string line = "Seit dem Export vom " + std::string(day);
+    if (!runComplete) line += ", soweit dieser Export lesen konnte";
+    line += ": ";
+    if (parts.empty()) return line + "keine Änderungen.";
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i > 0 ? ", " : "") + parts[i];
+    return line + ".";
 }
 
 std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome) {

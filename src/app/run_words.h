@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/error.h"
@@ -50,5 +51,9 @@ namespace kavri {
 // The run's last line, when it could not read everything it was shown; it names the files that
 // hold what was read.
 [[nodiscard]] std::string incompleteLine(const CrawlSummary& crawled, const RunOutcome& outcome);
+// What changed since the earlier export, the run's very last line: "Seit dem Export vom …: 2 neue
+// Aufträge, …", and where the run could not read everything, so much; nothing where the run
+// compared nothing (no earlier export, a refused login).
+[[nodiscard]] std::optional<std::string> changesLine(const ChangesOutcome& changes, bool runComplete);
 
 }  // namespace kavri

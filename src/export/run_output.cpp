@@ -5,10 +5,14 @@ namespace kavri {
 
 RunOutput::RunOutput(const std::string& csvName, std::string_view sheetName, TableOptions tableOptions,
                      ExportFile::Creation creation)
-    : placing_(csvName), csv_(names().day.csv, placing_.createdBits(), creation), csvWriter_(csv_.fd()) {
+    : placing_(csvName),
+      earlier_(readEarlierExport(names().day.csv)),
+      csv_(names().day.csv, placing_.createdBits(), creation),
+      csvWriter_(csv_.fd()) {
     if (!csv_) return;
     table_.emplace(names().day.table, placing_.createdBits(), creation);
     if (*table_) {
+        tableOptions.changes.earlier = earlier_ ? &*earlier_ : nullptr;
         workbook_.emplace(table_->fd(), sheetName, tableOptions);
     } else {
         tableOutcome_.error = table_->error();
@@ -24,16 +28,20 @@ void RunOutput::write(const Record& record) {
     if (workbook_) workbook_->write(record);
 }
 
+void RunOutput::orderListed(std::string_view nr, std::string_view date) {
+    if (workbook_) workbook_->orderListed(nr, date);
+}
+
 void RunOutput::endOrder(std::string_view nr, std::string_view date) {
     if (workbook_) workbook_->endOrder(nr, date);
 }
 
-void RunOutput::close() {
+void RunOutput::close(const RunReach& reach) {
     if (!*this) return;
     csvWriter_.flush();
     csvError_ = csvWriter_.error() ? csvWriter_.error() : csv_.sync();
     if (!workbook_) return;
-    tableOutcome_ = workbook_->close();
+    tableOutcome_ = workbook_->close(reach);
     if (!tableOutcome_.error) tableOutcome_.error = table_->sync();
 }
 

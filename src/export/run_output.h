@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/csv_writer.h"
+#include "export/earlier_csv.h"
 #include "placement/export_file.h"
 #include "placement/pair_placing.h"
 #include "table/workbook.h"
@@ -31,7 +32,8 @@ public:
     // sheet named `sheetName`), after removing what dead runs left in the folder; neither is more
     // open than any file of the day it may replace. Where the CSV file cannot be made there is no
     // table either, and the records go nowhere. Each writer holds its header; nothing is written
-    // to the files yet.
+    // to the files yet. The earlier export that the table compares the run with is read now,
+    // before anything of the day is replaced (export/earlier_csv.h).
     RunOutput(const std::string& csvName, std::string_view sheetName, TableOptions tableOptions = {},
               ExportFile::Creation creation = ExportFile::Creation::UnnamedWherePossible);
     RunOutput(const RunOutput&) = delete;
@@ -47,10 +49,13 @@ public:
     [[nodiscard]] std::vector<std::string> hiddenFiles() const;
 
     void write(const Record& record);
+    // The run's list gave the order `nr` of `date`, and its page is asked for.
+    void orderListed(std::string_view nr, std::string_view date);
     // The order whose records came since the last has ended: its row in the table's orders.
     void endOrder(std::string_view nr, std::string_view date);
-    // Ends both files and writes them through to the disk.
-    void close();
+    // Ends both files and writes them through to the disk; the table compares the run with the
+    // earlier export as far as `reach` tells.
+    void close(const RunReach& reach = {});
     // Waits until no other run of the user places files in the folder, and keeps it so until
     // place() ends; calls `waiting` where that takes longer than a moment.
     void waitForTurn(const std::function<void()>& waiting = {});
@@ -62,6 +67,7 @@ public:
 
 private:
     PairPlacing placing_;
+    std::optional<EarlierExport> earlier_;  // before the table, which compares with it
     ExportFile csv_;
     CsvWriter csvWriter_;
     std::optional<ExportFile> table_;

@@ -37,7 +37,10 @@ CrawlSummary OrderCrawl::fetchOrders() {
             report_.startReached(options_.untilYear);
             return summary_;
         }
-        if (page == kOrderListPages - 1 && !listPage->orders.inRange.empty()) report_.listCutOff(kOrderListPages);
+        if (page == kOrderListPages - 1 && !listPage->orders.inRange.empty()) {
+            summary_.listCutOff = true;
+            report_.listCutOff(kOrderListPages);
+        }
     }
     return summary_;
 }

@@ -22,6 +22,7 @@ struct CrawlSummary {
     int skippedListPages = 0;
     int skippedOrders = 0;
     bool sessionLost = false;
+    bool listCutOff = false;  // the last list page still listed orders in range
 
     [[nodiscard]] bool complete() const { return skippedListPages == 0 && skippedOrders == 0 && !sessionLost; }
 };

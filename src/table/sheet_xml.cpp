@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "table/sheet_xml.h"
 
+#include <optional>
+
 namespace kavri {
 
 namespace {
@@ -59,6 +61,24 @@ bool appendTextCell(std::string& out, char column, std::string_view row, std::st
     const bool cut = appendSheetText(out, text);
     out += "</t></is></c>";
     return cut;
+}
+
+bool appendFieldCell(std::string& out, char column, std::string_view row, CellKind kind, std::string_view field,
+                     const FieldStyles& styles) {
+    if (kind == CellKind::Date) {
+        if (const std::optional<std::int64_t> serial = sheetDateSerial(field)) {
+            appendSerialCell(out, column, row, *serial, styles.date);
+            return false;
+        }
+    }
+    if (kind == CellKind::Quantity || kind == CellKind::Amount) {
+        std::string number;
+        if (appendSheetNumber(number, kind, field)) {
+            appendNumberCell(out, column, row, number, kind == CellKind::Amount ? styles.amount : styles.plain);
+            return false;
+        }
+    }
+    return appendTextCell(out, column, row, field, styles.plain);
 }
 
 std::size_t appendUnitsCell(std::string& out, char column, std::string_view row, SheetUnits units, int decimals,

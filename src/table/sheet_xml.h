@@ -28,6 +28,17 @@ void appendNumberCell(std::string& out, char column, std::string_view row, std::
 void appendSerialCell(std::string& out, char column, std::string_view row, std::int64_t serial, Style style);
 // A cell of `text`, escaped as appendSheetText() escapes it; gives whether the text was cut.
 bool appendTextCell(std::string& out, char column, std::string_view row, std::string_view text, Style style);
+// The styles of a field's cell by what it shows: a text, a date, an amount (a quantity is plain).
+struct FieldStyles {
+    Style plain = Style::Plain;
+    Style date = Style::Date;
+    Style amount = Style::Amount;
+};
+// A cell of a CSV field of `kind` (columnKind) as the positions sheet shows it: a date, a number,
+// or else its text; gives whether the text was cut.
+bool appendFieldCell(std::string& out, char column, std::string_view row, CellKind kind, std::string_view field,
+                     const FieldStyles& styles);
+
 // A cell of a sum: a number within 15 significant digits in `numberStyle`, else its text in `textStyle`.
 // Gives the characters that the cell shows: with decimals, a number in groups of three
 // ("-1.234,56"); without, its digits.

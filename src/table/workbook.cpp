@@ -31,17 +31,6 @@ bool isOpen(const Record& record) {
     return open && *open > 0;
 }
 
-// A cell's style for its kind, filled where its row is an open position's.
-Style styleOf(CellKind kind, bool open) {
-    switch (kind) {
-        case CellKind::Date: return open ? Style::OpenDate : Style::Date;
-        case CellKind::Amount: return open ? Style::OpenAmount : Style::Amount;
-        case CellKind::Text:
-        case CellKind::Quantity: break;
-    }
-    return open ? Style::Open : Style::Plain;
-}
-
 }  // namespace
 
 Workbook::Workbook(int fd, std::string_view sheetName, TableOptions options)
@@ -50,6 +39,10 @@ Workbook::Workbook(int fd, std::string_view sheetName, TableOptions options)
       sheetName_(sheetName),
       options_(options),
       summary_(options.summary) {
+    const EarlierExport* earlier = options.changes.earlier;
+    if (earlier != nullptr && !earlier->tooLarge())
+        changes_.emplace(*earlier, options.changes.openOnly, options.changes.limits);
+    withChangesSheet_ = changes_.has_value();
     pending_ = kXmlDeclaration;
     pending_ += positionsSheetStart();
     appendRow(kRecordHeader, true);
@@ -60,6 +53,7 @@ Workbook::Workbook(int fd, std::string_view sheetName, TableOptions options)
 void Workbook::write(const Record& record) {
     if (writerStopped_) return;  // the table is lost already
     summary_.add(record);
+    if (changes_) changes_->add(record);
     using Full = TableOutcome::Full;
     if (full_ == Full::No && rows_ == options_.sheet.rows) full_ = Full::Rows;
     if (full_ != Full::No) {
@@ -81,14 +75,26 @@ void Workbook::write(const Record& record) {
     if (pending_.size() >= kPendingBytes) passPendingOn();
 }
 
-void Workbook::endOrder(std::string_view nr, std::string_view date) { summary_.endOrder(nr, date); }
+void Workbook::orderListed(std::string_view nr, std::string_view date) {
+    if (changes_) changes_->orderListed(nr, date);
+}
 
-TableOutcome Workbook::close() {
+void Workbook::endOrder(std::string_view nr, std::string_view date) {
+    summary_.endOrder(nr, date);
+    if (changes_) changes_->endOrder(nr, date);
+}
+
+TableOutcome Workbook::close(const RunReach& reach) {
+    if (changes_) changes_->finish(reach);
+    // A run that did not log in compares nothing: its table has no sheet of changes, where its
+    // parts are not yet begun (they begin with its records).
+    if (!reach.loggedIn && !firstPassed_) withChangesSheet_ = false;
     pending_ += sheetEnd(cellRange('A', 1, 'M', rows_));
     passPendingOn();
     // The workbook part before the sheets that follow it: readers that take the parts as they
     // come trip over a workbook part that comes last.
-    passPart(kWorkbookPart, workbookPart(sheetName_, rows_, summary_.orderFilterRows()));
+    passPart(kWorkbookPart, workbookPart(sheetName_, rows_, summary_.orderFilterRows(),
+                                         withChangesSheet_ ? changes_->filterLastRow() : 0));
     nextPart_ = kOrdersSheetPart;
     summary_.passOrdersSheet([this](std::string_view xml) { passOn(xml); });
     passPart(kMonthsSheetPart, summary_.monthsSheet());
@@ -96,8 +102,20 @@ TableOutcome Workbook::close() {
     passPart(kDrawingPart, drawingPart());
     passPart(kDrawingRelationshipsPart, std::string(kXmlDeclaration) + std::string(drawingRelationships()));
     passPart(kChartPart, monthChart(summary_.monthRows()));
+    if (withChangesSheet_) {
+        nextPart_ = kChangesSheetPart;
+        changes_->passSheet([this](std::string_view xml) { passOn(xml); });
+    }
     writer_.finish();
-    return {zip_.error(), cutCells_, leftOut_, rows_ - 1, full_, summary_.ordersHeld(), summary_.ordersLeftOut()};
+    TableOutcome outcome{
+        zip_.error(), cutCells_, leftOut_, rows_ - 1, full_, summary_.ordersHeld(), summary_.ordersLeftOut(), {}};
+    if (withChangesSheet_) outcome.changes = changes_->outcome();
+    const EarlierExport* earlier = options_.changes.earlier;
+    if (earlier != nullptr && earlier->tooLarge()) {
+        outcome.changes.earlierTooLarge = reach.loggedIn;
+        outcome.changes.earlierDay = earlier->day();
+    }
+    return outcome;
 }
 
 std::size_t Workbook::appendRow(const Record& record, bool header) {
@@ -124,21 +142,9 @@ std::size_t Workbook::appendRow(const Record& record, bool header) {
 }
 
 bool Workbook::appendCell(char column, std::string_view field, bool open) {
-    const CellKind kind = columnKind(static_cast<std::size_t>(column - 'A'));
-    if (kind == CellKind::Date) {
-        if (const auto serial = sheetDateSerial(field)) {
-            appendSerialCell(pending_, column, rowNumber_, *serial, styleOf(kind, open));
-            return false;
-        }
-    }
-    if (kind == CellKind::Quantity || kind == CellKind::Amount) {
-        std::string number;
-        if (appendSheetNumber(number, kind, field)) {
-            appendNumberCell(pending_, column, rowNumber_, number, styleOf(kind, open));
-            return false;
-        }
-    }
-    return appendTextCell(pending_, column, rowNumber_, field, styleOf(CellKind::Text, open));
+    const FieldStyles styles = open ? FieldStyles{Style::Open, Style::OpenDate, Style::OpenAmount} : FieldStyles{};
+    return appendFieldCell(pending_, column, rowNumber_, columnKind(static_cast<std::size_t>(column - 'A')), field,
+                           styles);
 }
 
 void Workbook::passPart(std::string_view part, std::string_view xml) {
@@ -147,6 +153,7 @@ void Workbook::passPart(std::string_view part, std::string_view xml) {
 }
 
 void Workbook::passOn(std::string_view xml) {
+    firstPassed_ = true;
     for (std::size_t offset = 0; offset < xml.size() && !writerStopped_; offset += kPendingBytes) {
         writerStopped_ = !writer_.pass({nextPart_, xml.substr(offset, kPendingBytes)});
         nextPart_ = {};
@@ -163,7 +170,7 @@ void Workbook::passPendingOn() {
 bool Workbook::writeToArchive(const BlockHandoff::Block& block) {
     if (!archiveBegun_) {
         archiveBegun_ = true;
-        for (const auto& [name, body] : fixedParts()) {
+        for (const auto& [name, body] : fixedParts(withChangesSheet_)) {
             zip_.beginEntry(name);
             zip_.write(kXmlDeclaration);
             zip_.write(body);

@@ -12,12 +12,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/error.h"
 #include "record/record.h"
 #include "table/block_handoff.h"
+#include "table/changes.h"
+#include "table/earlier_export.h"
 #include "table/summary_sheets.h"
 #include "table/zip_writer.h"
 
@@ -30,12 +33,22 @@ struct SheetLimits {
     std::uint64_t bytes = 4'000'000'000;
 };
 
-// How a table is made: the limits of the positions sheet and of the orders sheet, and whether the
-// rows of open positions are marked (the mode "alle"; in "offen" every row is one).
+// What a table compares its run with: an earlier export of the mode, where there is one, and
+// whether the mode is "offen" (a position gone from it is no longer open).
+struct ChangesOptions {
+    const EarlierExport* earlier = nullptr;
+    bool openOnly = false;
+    ChangesLimits limits;
+};
+
+// How a table is made: the limits of the positions sheet and of the orders sheet, whether the rows
+// of open positions are marked (the mode "alle"; in "offen" every row is one), and what it compares
+// the run with.
 struct TableOptions {
     SheetLimits sheet;
     SummaryLimits summary;
     bool markOpenPositions = false;
+    ChangesOptions changes;
 };
 
 // What became of a table: why it is not whole, where it is not, and what it holds less than the
@@ -49,6 +62,7 @@ struct TableOutcome {
     Full full = Full::No;
     std::size_t ordersHeld = 0;     // the orders that the orders sheet holds
     std::size_t ordersLeftOut = 0;  // the last orders, past its bound
+    ChangesOutcome changes;         // what changed since the earlier export, where there is one
     bool operator==(const TableOutcome&) const = default;
 };
 
@@ -63,12 +77,16 @@ public:
 
     // One row a record. A record past the sheet's limits is left out, and so is every one after
     // it: the sheet holds the records from the first on, without a gap. Every record counts in its
-    // order's sums.
+    // order's sums and changes.
     void write(const Record& record);
+    // The run's list gave the order `nr` of `date`: how far the run reached, for the changes.
+    void orderListed(std::string_view nr, std::string_view date);
     // The order whose records came since the last has ended.
     void endOrder(std::string_view nr, std::string_view date);
-    // Ends the workbook; it is whole only where the outcome has no error.
-    [[nodiscard]] TableOutcome close();
+    // Ends the workbook, with the changes since the earlier export as far as `reach` tells them
+    // (none where the run did not log in: then there is no sheet of changes, where none has begun);
+    // it is whole only where the outcome has no error.
+    [[nodiscard]] TableOutcome close(const RunReach& reach = {});
 
     // What the sheet's XML takes, as its limit counts it: the rows so far and room for its end.
     [[nodiscard]] std::uint64_t sheetBytes() const { return sheetBytes_; }
@@ -87,11 +105,14 @@ private:
 
     ZipWriter zip_;               // the writer thread's alone, from its first block on
     bool archiveBegun_ = false;   // the writer thread's
+    bool firstPassed_ = false;    // a block was handed over: what the fixed parts say is fixed
+    bool withChangesSheet_;       // set before the first block is handed over, then read there
     BlockHandoff writer_;         // after zip_, which it writes to
     bool writerStopped_ = false;  // the archive failed: nothing more is worth writing
     std::string sheetName_;
     TableOptions options_;
     SummarySheets summary_;
+    std::optional<Changes> changes_;
     std::string pending_;                                     // rows not yet handed to the archive
     std::string_view nextPart_ = "xl/worksheets/sheet1.xml";  // the part that pending_ begins, if any
     std::string rowNumber_;                                   // the row being written, in digits

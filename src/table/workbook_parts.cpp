@@ -2,6 +2,7 @@
 #include "table/workbook_parts.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "common/ascii.h"
@@ -83,25 +84,36 @@ constexpr std::string_view kStyles =
     "<dxfs count=\"0\"/><tableStyles count=\"0\"/>"
     "</styleSheet>";
 
-constexpr std::array<FixedPart, 4> kFixedParts = {{
-    {"[Content_Types].xml", kContentTypes},
-    {"_rels/.rels", kPackageRelationships},
-    {"xl/_rels/workbook.xml.rels", kWorkbookRelationships},
-    {"xl/styles.xml", kStyles},
-}};
+// The changes sheet's entries in the content types and the workbook's relationships, before their
+// closing tags.
+constexpr std::string_view kChangesSheetType =
+    "<Override PartName=\"/xl/worksheets/sheet4.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+constexpr std::string_view kChangesSheetRelationship =
+    "<Relationship Id=\"rId5\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet4.xml\"/>";
+
+// `part` with `entry` before its closing tag, `closing`.
+std::string withEntry(std::string_view part, std::string_view closing, std::string_view entry) {
+    std::string with(part.substr(0, part.size() - closing.size()));
+    return with + std::string(entry) + std::string(closing);
+}
 
 // The start of a sheet up to its first row: shown first or not, its first row frozen, and its
 // columns as wide as their usual texts, or as the widest value `fits` says a column shows, with
 // room for a bold one; in characters and the five pixels of padding that a width takes in the format.
-std::string sheetStart(bool shown, std::initializer_list<std::size_t> widths, std::span<const std::size_t> fits = {}) {
+std::string sheetStart(bool shown, std::initializer_list<std::size_t> widths, std::span<const std::size_t> fits = {},
+                       int frozenRows = 1) {
     std::string start =
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
         "<sheetViews><sheetView ";
     if (shown) start += "tabSelected=\"1\" ";
-    start +=
-        "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-        "<selection pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    start += "workbookViewId=\"0\"><pane ySplit=\"" + std::to_string(frozenRows) + "\" topLeftCell=\"A" +
+             std::to_string(frozenRows + 1) +
+             "\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+             "<selection pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
     std::size_t column = 0;
     for (const std::size_t usual : widths) {
         const std::size_t width = column < fits.size() && fits[column] > 0 ? std::max(usual, fits[column] + 2) : usual;
@@ -129,15 +141,28 @@ constexpr std::string_view kDrawingRelationships =
     "Target=\"../charts/chart1.xml\"/>"
     "</Relationships>";
 
-// "<definedName …>'Sheet'!$A$1:$M$5</definedName>": the filter of the sheet at `index`.
-std::string filterName(int index, std::string_view sheetName, char lastColumn, std::uint32_t rows) {
+// "<definedName …>'Sheet'!$A$1:$M$5</definedName>": the filter of the sheet at `index`, from its
+// header row `headerRow` to row `lastRow`.
+std::string filterName(int index, std::string_view sheetName, char lastColumn, std::uint32_t lastRow,
+                       std::uint32_t headerRow = 1) {
     return "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(index) + "\" hidden=\"1\">" +
-           sheetReference(sheetName) + "!$A$1:$" + lastColumn + "$" + std::to_string(rows) + "</definedName>";
+           sheetReference(sheetName) + "!$A$" + std::to_string(headerRow) + ":$" + lastColumn + "$" +
+           std::to_string(lastRow) + "</definedName>";
 }
 
 }  // namespace
 
-const std::array<FixedPart, 4>& fixedParts() { return kFixedParts; }
+std::array<FixedPart, 4> fixedParts(bool withChangesSheet) {
+    static const std::string contentTypes = withEntry(kContentTypes, "</Types>", kChangesSheetType);
+    static const std::string relationships =
+        withEntry(kWorkbookRelationships, "</Relationships>", kChangesSheetRelationship);
+    return {{
+        {"[Content_Types].xml", withChangesSheet ? std::string_view(contentTypes) : kContentTypes},
+        {"_rels/.rels", kPackageRelationships},
+        {"xl/_rels/workbook.xml.rels", withChangesSheet ? std::string_view(relationships) : kWorkbookRelationships},
+        {"xl/styles.xml", kStyles},
+    }};
+}
 
 std::string_view positionsSheetStart() {
     static const std::string start = sheetStart(true, {14, 10, 12, 40, 14, 10, 10, 8, 10, 11, 10, 12, 13});
@@ -152,6 +177,11 @@ std::string monthsSheetStart(std::span<const std::size_t> shown) {
     return sheetStart(false, {10, 10, 13, 13, 10}, shown);
 }
 
+std::string_view changesSheetStart() {
+    static const std::string start = sheetStart(false, {14, 10, 12, 40, 14, 10, 16, 12, 14, 14}, {}, 2);
+    return start;
+}
+
 std::string sheetEnd(std::string_view filterRange, bool withDrawing) {
     std::string end = "</sheetData>";
     if (!filterRange.empty()) end += "<autoFilter ref=\"" + std::string(filterRange) + "\"/>";
@@ -160,7 +190,8 @@ std::string sheetEnd(std::string_view filterRange, bool withDrawing) {
     return end + "</worksheet>";
 }
 
-std::string workbookPart(std::string_view positionsName, std::uint32_t positionsRows, std::uint32_t orderRows) {
+std::string workbookPart(std::string_view positionsName, std::uint32_t positionsRows, std::uint32_t orderRows,
+                         std::uint32_t changeRows) {
     std::string part(kXmlDeclaration);
     part +=
         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -172,11 +203,18 @@ std::string workbookPart(std::string_view positionsName, std::uint32_t positions
     part += kOrdersSheetName;
     part += "\" sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"";
     part += kMonthsSheetName;
-    part += "\" sheetId=\"3\" r:id=\"rId3\"/></sheets>";
+    part += "\" sheetId=\"3\" r:id=\"rId3\"/>";
+    if (changeRows > 0) {
+        part += "<sheet name=\"";
+        part += kChangesSheetName;
+        part += "\" sheetId=\"4\" r:id=\"rId5\"/>";
+    }
+    part += "</sheets>";
     // The filter buttons' ranges, as names of their sheets that the format hides.
     part += "<definedNames>";
     if (positionsRows > 0) part += filterName(0, positionsName, 'M', positionsRows);
     part += filterName(1, kOrdersSheetName, 'K', orderRows);
+    if (changeRows > 0) part += filterName(3, kChangesSheetName, 'J', changeRows, 2);
     part += "</definedNames></workbook>";
     return part;
 }

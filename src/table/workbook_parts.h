@@ -33,8 +33,11 @@ struct FixedPart {
     std::string_view body;
 };
 
-// The parts that are the same in every table, written first.
-[[nodiscard]] const std::array<FixedPart, 4>& fixedParts();
+inline constexpr std::string_view kChangesSheetPart = "xl/worksheets/sheet4.xml";
+
+// The parts that are the same in every table, written first; with the changes sheet among the
+// parts where the table has one.
+[[nodiscard]] std::array<FixedPart, 4> fixedParts(bool withChangesSheet);
 
 // The start of the positions sheet, up to its first row: the first row frozen, the columns as wide
 // as their usual texts, and this sheet the one shown.
@@ -43,17 +46,19 @@ struct FixedPart {
 // the widest value it shows, `shown[i]` characters in column i (0 where it has none).
 [[nodiscard]] std::string ordersSheetStart(std::span<const std::size_t> shown);
 [[nodiscard]] std::string monthsSheetStart(std::span<const std::size_t> shown);
+// The start of the changes sheet: its title row and its header frozen.
+[[nodiscard]] std::string_view changesSheetStart();
 // The end of a sheet after its last row: its filter's range where it has one ("A1:M5"), the
 // margins, and the drawing of the months sheet.
 [[nodiscard]] std::string sheetEnd(std::string_view filterRange, bool withDrawing = false);
 // What a sheet's end takes at most.
 inline constexpr std::uint64_t kSheetEndBytes = 256;
 
-// The workbook part: the three sheets, the positions sheet named `positionsName`, and the hidden
-// names that hold the filters of the positions (A1:M<positionsRows>) and of the orders
-// (A1:K<orderRows>).
+// The workbook part: the sheets, the positions sheet named `positionsName`, and the hidden names
+// that hold the filters of the positions (A1:M<positionsRows>) and of the orders (A1:K<orderRows>);
+// where `changeRows` is not 0, the changes sheet too, and its filter (A2:J<changeRows>).
 [[nodiscard]] std::string workbookPart(std::string_view positionsName, std::uint32_t positionsRows,
-                                       std::uint32_t orderRows);
+                                       std::uint32_t orderRows, std::uint32_t changeRows = 0);
 
 // How a formula names a sheet: as it is where it is a plain name, else between quotes.
 [[nodiscard]] std::string sheetReference(std::string_view name);

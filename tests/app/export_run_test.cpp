@@ -378,6 +378,59 @@ TEST_F(ExportRun, AShopInMaintenanceNeverCostsTheDealerTheirFile) {
     }
 }
 
+TEST_F(ExportRun, SaysWhatChangedSinceTheLastExportInItsTableAndItsLastLine) {
+    // Yesterday's export, and the shop today: A-1001 delivered a bicycle, cancelled a bell and has
+    // a new price for its inner tube, A-1000 is gone, A-1002 is new.
+    const auto runOn = [&](Date day, std::string_view listType) {
+        RunEnvironment on = environment(shop, lines.sink());
+        on.clock = [day] { return day; };
+        getdata("anna", "secret", 2025, listType, pageWorker, on);
+        return lines.take();
+    };
+    shop.setOrders(smallHistory(), 2);
+    const std::string yesterday = runOn({2026, 12, 30}, kListTypeAll);
+    EXPECT_THAT(yesterday, ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\n")) << "no earlier export, no line";
+    std::vector<test::ShopOrder> today = smallHistory();
+    today[0].positions[0][0].delivered = 2;
+    today[0].positions[0][0].open = 0;
+    today[0].positions[1][0].cancelled = 1;
+    today[0].positions[0][1].price = "3,79 EUR";
+    today.erase(today.begin() + 1);
+    today.insert(today.begin(),
+                 {"A-1002", "15.06.25", {{test::ShopArticle{"70-800", "Pumpe", "", "", 1, 1, 0, 0, 0, "19,90 EUR"}}}});
+    shop.setOrders(today, 2);
+    EXPECT_THAT(runOn({2026, 12, 31}, kListTypeAll),
+                ::testing::EndsWith("01.01.2025 erreicht. Stoppe.\nSeit dem Export vom 30.12.2026: 1 neuer Auftrag, 1 "
+                                    "Position geliefert, 1 storniert, 1 Preis geändert, 1 weitere Änderung.\n"));
+    // The sheet, as openpyxl reads it.
+    const std::string table = "kavri-orders-2026-12-31-alle.xlsx";
+    const nlohmann::json book = test::readWorkbook(table);
+    ASSERT_TRUE(book.is_object());
+    const auto& sheet = book["sheets"][3];
+    EXPECT_EQ(sheet["sheet"], "Änderungen");
+    // Each row's values joined by '|', without the empty cells at its end.
+    std::vector<std::string> rows;
+    for (const auto& row : sheet["rows"]) {
+        std::string text;
+        for (const auto& cell : row) text += "|" + cell[1].get<std::string>();
+        rows.push_back(text.substr(1, text.find_last_not_of('|')));
+    }
+    const std::vector<std::string> expected = {
+        "Änderungen seit dem Export vom 30.12.2026",
+        "Auftrags-Nr|Datum|Art-Nr|Bezeichnung|Farbe|Groesse|Änderung|Feld|Vorher|Jetzt",
+        "A-1002|15.06.25|70-800|Pumpe|||Neuer Auftrag",
+        "A-1001|12.03.25|10-200|Citybike \"Komfort\"; 28 Zoll|grün|52 cm|Geändert|Offen|1.0|0.0",
+        "A-1001|12.03.25|10-200|Citybike \"Komfort\"; 28 Zoll|grün|52 cm|Geändert|Geliefert|1.0|2.0",
+        "A-1001|12.03.25|10-201|Schlauch|schwarz|28\"|Geändert|EK-Preis|3.49|3.79",
+        "A-1001|12.03.25|20-300|" +
+            test::shownText("Klingel Gr\xF6\xDF"
+                            "e L") +
+            "|silber||Geändert|Storniert|0.0|1.0",
+        "A-1000|02.01.25|30-400|Sattel\xC2\xA0Sport|||Entfallen",
+    };
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(ExportRun, TellsTheLauncherOfATableOnlyWhereACompleteRunPlacedIt) {
     // Each run on a day without a file: each places its pair, and only the complete one is done.
     shop.setOrders(smallHistory(), 2);

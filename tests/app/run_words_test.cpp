@@ -221,6 +221,36 @@ TEST(RunWords, SayWhereThePlacingWasNotAsItShouldBe) {
     for (const auto& [outcome, lines] : cases) EXPECT_EQ(outcomeLines(outcome, names), lines);
 }
 
+TEST(RunWords, SayWhatChangedSinceTheEarlierExportInOneLastLine) {
+    ChangesOutcome some;
+    some.compared = true;
+    some.earlierDay = {2026, 12, 14};
+    ChangesOutcome one = some;
+    one.newOrders = one.delivered = one.cancelled = one.priceChanged = one.others = 1;
+    ChangesOutcome many = some;
+    many.newOrders = 2;
+    many.delivered = 5;
+    many.priceChanged = 3;
+    ChangesOutcome tooLarge;
+    tooLarge.earlierTooLarge = true;
+    tooLarge.earlierDay = {2026, 12, 14};
+    const std::tuple<ChangesOutcome, bool, std::optional<std::string>> cases[] = {
+        {ChangesOutcome{}, true, std::nullopt},  // nothing compared: no earlier export, or a refused login
+        {some, true, "Seit dem Export vom 14.12.2026: keine Änderungen."},
+        {one, true,
+         "Seit dem Export vom 14.12.2026: 1 neuer Auftrag, 1 Position geliefert, 1 storniert, 1 Preis geändert, 1 "
+         "weitere Änderung."},
+        {many, true, "Seit dem Export vom 14.12.2026: 2 neue Aufträge, 5 Positionen geliefert, 3 Preise geändert."},
+        {many, false,
+         "Seit dem Export vom 14.12.2026, soweit dieser Export lesen konnte: 2 neue Aufträge, 5 Positionen geliefert, "
+         "3 Preise geändert."},
+        {tooLarge, true,
+         "Hinweis: Der Export vom 14.12.2026 ist zu groß für einen Vergleich (mehr als 16 MiB); die Tabelle zeigt "
+         "keine Änderungen."},
+    };
+    for (const auto& [changes, complete, line] : cases) EXPECT_EQ(changesLine(changes, complete), line);
+}
+
 TEST(RunWords, SayWhyTheExportFailedWhereNoSystemCallDid) {
     const std::pair<Error, std::string> cases[] = {
         {Error(TableError::CompressionFailed), "der Text der Tabelle ließ sich nicht komprimieren"},

@@ -20,6 +20,7 @@
 #include "support/oracle_workbook.h"
 #include "support/read_workbook.h"
 #include "support/temp_dir.h"
+#include "table/earlier_export.h"
 #include "table/summary_sheets.h"
 
 namespace kavri {
@@ -27,24 +28,25 @@ namespace {
 
 class WorkbookTest : public ::testing::Test {
 protected:
-    // Writes the records of `orders`, each order ended after its records, into a new workbook at
-    // `at` (the test's `path` unless told); gives what close() said.
+    // Writes the records of `orders`, each order listed and ended after its records, into a new
+    // workbook at `at` (the test's `path` unless told), as a whole run; gives what close() said.
     TableOutcome writeWorkbook(const std::vector<test::TableOrder>& orders, TableOptions options = {},
                                const std::string& at = {}) {
         const UniqueFd fd(::open((at.empty() ? path : at).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         Workbook workbook(fd.get(), "Alle bestellte Artikel", options);
         for (const test::TableOrder& order : orders) {
+            workbook.orderListed(order.nr, order.date);
             for (const test::CsvRecord& record : order.records) workbook.write(test::fieldsOf(record));
             workbook.endOrder(order.nr, order.date);
         }
         sheetBytes = workbook.sheetBytes();
-        return workbook.close();
+        return workbook.close({.loggedIn = true, .listGaps = false, .listTailCut = false});
     }
     // The same for records that belong to one order.
     TableOutcome writeWorkbook(const std::vector<test::CsvRecord>& records, SheetLimits limits = {},
                                const std::string& at = {}) {
         return writeWorkbook({{"A-1", "12.03.25", records}},
-                             {.sheet = limits, .summary = {}, .markOpenPositions = false}, at);
+                             {.sheet = limits, .summary = {}, .markOpenPositions = false, .changes = {}}, at);
     }
     // A path in the test's folder for the table of case `n`.
     [[nodiscard]] std::string pathOfCase(std::size_t n) const {
@@ -228,7 +230,7 @@ TEST(SummarySheets, TheOrdersBoundHoldsElevenTimesTheOrdersTheShopListsAtMost) {
     EXPECT_LE(sheets.heldBytes(), SummaryLimits{}.orderBytes);
 }
 
-TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWritten) {
+TEST_F(WorkbookTest, LibreOfficeReadsEverySheetAndTheChartAsTheyWereWritten) {
     // LibreOffice is installed for this check alone (scripts/check-in-other-readers).
     if (std::system("command -v soffice > /dev/null") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     std::vector<test::TableOrder> orders;
@@ -245,7 +247,23 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWrit
                  {record(nr, date, "Rad \xC3\xBC <&>", std::to_string(day), "12,50 EUR", "1,00"), delivered}});
         }
     }
-    ASSERT_EQ(writeWorkbook(orders, {.sheet = {}, .summary = {}, .markOpenPositions = true}).error, Error());
+    // The export before: without the newest order, with another price and a position since gone.
+    EarlierExport earlier({2026, 12, 30});
+    for (std::size_t i = 0; i + 1 < orders.size(); ++i) {
+        std::vector<test::CsvRecord> positions = orders[i].records;
+        if (i == 3) positions[0][11] = "11,90 EUR";
+        if (i == 5) {
+            positions.push_back(positions[0]);
+            positions.back()[2] = "10-999";
+        }
+        for (const test::CsvRecord& position : positions) ASSERT_TRUE(earlier.add(test::fieldsOf(position)));
+    }
+    ASSERT_EQ(writeWorkbook(orders, {.sheet = {},
+                                     .summary = {},
+                                     .markOpenPositions = true,
+                                     .changes = {.earlier = &earlier, .openOnly = false, .limits = {}}})
+                  .error,
+              Error());
     // Read by LibreOffice and written anew in its own words, then read back.
     const std::string profile = "file://" + (dir.path() / "profile").string();
     const std::string convert = "soffice -env:UserInstallation=" + profile +
@@ -257,6 +275,8 @@ TEST_F(WorkbookTest, LibreOfficeReadsTheOrdersTheMonthsAndTheChartAsTheyWereWrit
     ASSERT_TRUE(theirs.is_object());
     EXPECT_EQ(cellsAndCharts(theirs), cellsAndCharts(ours));
     EXPECT_EQ(ours["sheets"][2]["rows"].size(), 13u);  // the header and twelve months
+    // The title, the header, the new order's two positions, the price, the position gone.
+    EXPECT_EQ(ours["sheets"][3]["rows"].size(), 6u);
     EXPECT_EQ(ours["rows"][1][0][4], "FFFFF2CC");
     EXPECT_EQ(ours["rows"][2][0][4], "");
 }
@@ -392,7 +412,9 @@ TEST_F(WorkbookTest, IsTheTableThatTheWriterHeldAgainstExcelWrites) {
     delivered[7] = "0";  // nothing open: no fill
     std::vector<test::TableOrder> withDelivered = orders;
     withDelivered.push_back({"A-0994", "16.01.24", {delivered}});
-    ASSERT_EQ(writeWorkbook(withDelivered, {.sheet = {}, .summary = {}, .markOpenPositions = true}).error, Error());
+    ASSERT_EQ(
+        writeWorkbook(withDelivered, {.sheet = {}, .summary = {}, .markOpenPositions = true, .changes = {}}).error,
+        Error());
     const std::string oracle = (dir.path() / "oracle.xlsx").string();
     ASSERT_TRUE(test::writeOracleWorkbook(oracle, "Alle bestellte Artikel", withDelivered, true));
 
@@ -467,8 +489,8 @@ TEST_F(WorkbookTest, TheOrdersSheetKeepsTheOrdersThatFitItsBoundAndCountsTheRest
     std::vector<std::string> paths;
     for (const Case& c : cases) {
         paths.push_back(pathOfCase(paths.size()));
-        const TableOutcome outcome =
-            writeWorkbook(orders, {.sheet = {}, .summary = c.limits, .markOpenPositions = false}, paths.back());
+        const TableOutcome outcome = writeWorkbook(
+            orders, {.sheet = {}, .summary = c.limits, .markOpenPositions = false, .changes = {}}, paths.back());
         ASSERT_EQ(outcome.error, Error()) << c.what;
         EXPECT_EQ(outcome.ordersLeftOut, 5 - c.shown) << c.what;
         EXPECT_EQ(outcome.ordersHeld, c.shown) << c.what;
