@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/run_words.h"
 
-#include <cstdio>
-
 #include "common/ascii.h"
 #include "common/console.h"
+#include "common/date.h"
 #include "common/fd_io.h"
 #include "page_worker/worker_error.h"
 #include "shop/shop_error.h"
@@ -228,11 +227,9 @@ std::string waitingForTurnLine() {
 }
 
 std::optional<std::string> changesLine(const ChangesOutcome& changes, bool runComplete) {
-    char day[16];
-    std::snprintf(day, sizeof day, "%02d.%02d.%04lld", changes.earlierDay.day, changes.earlierDay.month,
-                  static_cast<long long>(changes.earlierDay.year));
+    const std::string day = dayLabel(changes.earlierDay);
     if (changes.earlierTooLarge) {
-        return "Hinweis: Der Export vom " + std::string(day) + " ist zu groß für einen Vergleich (mehr als " +
+        return "Hinweis: Der Export vom " + day + " ist zu groß für einen Vergleich (mehr als " +
                std::to_string(EarlierExport::kMaxBytes >> 20) + " MiB); die Tabelle zeigt keine Änderungen.";
     }
     if (!changes.compared) return std::nullopt;
@@ -245,7 +242,7 @@ std::optional<std::string> changesLine(const ChangesOutcome& changes, bool runCo
     part(changes.cancelled, "storniert", "storniert");
     part(changes.priceChanged, "Preis geändert", "Preise geändert");
     part(changes.others, "weitere Änderung", "weitere Änderungen");
-    std::string line = "Seit dem Export vom " + std::string(day);
+    std::string line = "Seit dem Export vom " + day;
     if (!runComplete) line += ", soweit dieser Export lesen konnte";
     line += ": ";
     if (parts.empty()) return line + "keine Änderungen.";

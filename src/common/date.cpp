@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/date.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "common/ascii.h"
@@ -39,6 +40,12 @@ Date localToday() {
     std::tm local{};
     localtime_r(&now, &local);
     return {int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string dayLabel(const Date& day) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04lld", day.day, day.month, static_cast<long long>(day.year));
+    return text;
 }
 
 std::string startDateLabel(int64_t year) { return "01.01." + std::to_string(year); }

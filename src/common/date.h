@@ -25,6 +25,9 @@ struct Date {
 // What the window and the run ask for the day: the local clock, unless a test pins the date.
 using Clock = std::function<Date()>;
 
+// A day as the program's lines and sheets name it: "DD.MM.YYYY".
+[[nodiscard]] std::string dayLabel(const Date& day);
+
 // The start-date label of a year: "01.01.<year>".
 [[nodiscard]] std::string startDateLabel(int64_t year);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 
 #include "table/sheet_cells.h"
@@ -193,11 +192,8 @@ std::uint32_t Changes::filterLastRow() const {
 void Changes::passSheet(const std::function<void(std::string_view)>& pass) {
     std::string start(kXmlDeclaration);
     start += changesSheetStart();
-    const Date& day = outcome_.earlierDay;
-    char dayText[16];
-    std::snprintf(dayText, sizeof dayText, "%02d.%02d.%04lld", day.day, day.month, static_cast<long long>(day.year));
     beginRow(start, "1");
-    appendTextCell(start, 'A', "1", changesTitle(dayText), Style::Bold);
+    appendTextCell(start, 'A', "1", changesTitle(dayLabel(outcome_.earlierDay)), Style::Bold);
     endRow(start);
     beginRow(start, "2");
     char column = 'A';

@@ -45,10 +45,7 @@ std::string exportOf(int positions) {
 std::string found(const std::optional<EarlierExport>& earlier) {
     if (!earlier) return "none";
     if (earlier->tooLarge()) return "too large";
-    char day[16];
-    std::snprintf(day, sizeof day, "%02d.%02d.%04lld", earlier->day().day, earlier->day().month,
-                  static_cast<long long>(earlier->day().year));
-    return std::string(day) + ", " + std::to_string(earlier->positions().size()) + " positions";
+    return dayLabel(earlier->day()) + ", " + std::to_string(earlier->positions().size()) + " positions";
 }
 
 class EarlierCsvTest : public ::testing::Test {
