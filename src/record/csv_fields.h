@@ -4,6 +4,7 @@
 // exactly "\.", its inner quotes doubled; the empty field never quoted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +44,8 @@ void encodeCsvField(std::string_view field, Piece&& piece) {
 // Reads records in this form back, as the file's bytes come in pieces: the exact form, each
 // field quoted where it needs quotes and nowhere else, thirteen fields a record, each record
 // ended by its line feed; so that a file that another program wrote, even one that a spreadsheet
-// reads the same, is told apart. A record may take at most `maxRecordBytes` in the file.
+// reads the same, is told apart. A record may take at most `maxRecordBytes` in the file; the
+// reader then holds at most twice that (the record, and its quoted fields without their quotes).
 class CsvRecordReader {
 public:
     explicit CsvRecordReader(std::size_t maxRecordBytes) : maxRecordBytes_(maxRecordBytes) {}
@@ -127,10 +129,14 @@ bool CsvRecordReader::take(std::string_view piece, Each&& each) {
             }
         }
         if (failed_) break;
-        if (pending_.size() + end > maxRecordBytes_) {
+        const std::size_t needed = pending_.size() + end;
+        if (needed > maxRecordBytes_) {
             failed_ = tooLarge_ = true;
             break;
         }
+        // It grows as a string grows, but never past the bound.
+        if (needed > pending_.capacity())
+            pending_.reserve(std::min(std::max(needed, 2 * pending_.capacity()), maxRecordBytes_));
         pending_.append(piece.substr(0, end));
         if (end == piece.size()) break;
         if (!takeRecord(pending_, each)) break;
