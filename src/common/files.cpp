@@ -34,6 +34,23 @@ Error syncFolder(const std::string& folder) {
     return Error::fromErrno("fsync " + folder);
 }
 
+FileId fileIdAt(const std::string& name) {
+    struct stat info {};
+    if (::fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
+
+FileId fileIdOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
+
+bool namesOpenFile(const std::string& name, int fd) {
+    const FileId opened = fileIdOf(fd);
+    return opened != FileId{} && fileIdAt(name) == opened;
+}
+
 mode_t currentUmask() {
     // "Umask:\t0022" in the process's status, since Linux 4.7.
     if (const std::optional<std::string> status = readWholeFile("/proc/self/status")) {

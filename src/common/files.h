@@ -18,6 +18,20 @@ namespace kavri {
 // folder is. Why not, where it could not; a file system that has no such step is no failure.
 [[nodiscard]] Error syncFolder(const std::string& folder);
 
+// A file by its place on its device: which file a name holds, whatever it is called.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// The file that stands under `name`, not following a symbolic link; none where nothing does.
+[[nodiscard]] FileId fileIdAt(const std::string& name);
+// The file open as `fd`; none where it cannot be told.
+[[nodiscard]] FileId fileIdOf(int fd);
+// Whether `name` holds the file open as `fd` still: another may have taken the name since.
+[[nodiscard]] bool namesOpenFile(const std::string& name, int fd);
+
 // The process's umask, read without changing it, so that no other thread makes a file meanwhile
 // with another.
 [[nodiscard]] mode_t currentUmask();

@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "common/ascii.h"
 #include "common/fd_io.h"
 #include "common/unique_fd.h"
 #include "placement/day_names.h"
@@ -23,41 +21,21 @@ namespace kavri {
 
 namespace {
 
-constexpr std::string_view kPrefix = "kavri-orders-";
-constexpr std::size_t kDateLength = 10;  // "YYYY-MM-DD"
 // The longest line the program's file holds of a real shop, many times over; a longer one is no
 // shop's, and the file too large to compare with.
 constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
-// The day of a name "kavri-orders-YYYY-MM-DD-…", where it has one.
-std::optional<Date> dayOfName(std::string_view name) {
-    if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + kDateLength) return std::nullopt;
-    const std::string_view date = name.substr(kPrefix.size(), kDateLength);
-    Date day;
-    const auto number = [&](std::size_t at, std::size_t length, auto& value) {
-        const std::string_view digits = date.substr(at, length);
-        return std::all_of(digits.begin(), digits.end(), isAsciiDigit) &&
-               std::from_chars(digits.data(), digits.data() + length, value).ec == std::errc();
-    };
-    if (date[4] != '-' || date[7] != '-' || !number(0, 4, day.year) || !number(5, 2, day.month) ||
-        !number(8, 2, day.day)) {
-        return std::nullopt;
-    }
-    return day;
-}
-
 // The files of the mode in `folder`, newest first, up to the day of `dayName` ("YYYY-MM-DD" names
 // order as their days do); the day's own among them.
 std::vector<std::string> candidates(const std::string& folder, std::string_view dayName) {
-    const std::string_view ending = dayName.substr(kPrefix.size() + kDateLength);  // "-<mode>.csv"
+    const std::string_view mode = parseExportName(dayName)->rest;  // "-<mode>.csv"
     std::vector<std::string> names;
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
     if (!listing) return names;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
-        if (name.size() == dayName.size() && name.ends_with(ending) && dayOfName(name) && name <= dayName) {
-            names.emplace_back(name);
-        }
+        const std::optional<ExportName> parsed = parseExportName(name);
+        if (parsed && parsed->rest == mode && name <= dayName) names.emplace_back(name);
     }
     std::sort(names.rbegin(), names.rend());
     return names;
@@ -102,7 +80,7 @@ std::optional<EarlierExport> readEarlierExport(const std::string& dayCsvName, st
         const UniqueFd fd(::open(inFolder(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        EarlierExport earlier(*dayOfName(name), maxBytes);
+        EarlierExport earlier(parseExportName(name)->day, maxBytes);
         earlier.reserve(static_cast<std::size_t>(info.st_size));
         switch (readFile(fd.get(), earlier)) {
             case Read::Whole:

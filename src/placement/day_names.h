@@ -3,6 +3,7 @@
 // not read everything (or the day's names are taken by a folder).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,18 @@
 
 namespace kavri {
 
+// How every name of the program's files in a folder begins, hidden ones after their dot.
+inline constexpr std::string_view kExportNamePrefix = "kavri-orders-";
+
 // "kavri-orders-YYYY-MM-DD-<listType>.csv"
 [[nodiscard]] std::string csvFileName(const Date& today, std::string_view listType);
+// What a name "kavri-orders-YYYY-MM-DD<rest>" says: its day, and the rest ("-<listType>.csv" for
+// a CSV file of the day); nothing where it is not such a name.
+struct ExportName {
+    Date day;
+    std::string_view rest;
+};
+[[nodiscard]] std::optional<ExportName> parseExportName(std::string_view name);
 // The name of the table that goes with the CSV file `csvName`: the same stem, ".xlsx".
 [[nodiscard]] std::string workbookFileName(std::string_view csvName);
 // The name of a run's file that is incomplete and stands beside the file of `name`, with its

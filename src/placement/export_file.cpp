@@ -25,12 +25,6 @@ bool isLiveFolder(int folder) {
 
 }  // namespace
 
-FileId fileIdAt(const std::string& name) {
-    struct stat info {};
-    if (::fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    return {info.st_dev, info.st_ino};
-}
-
 ExportFile::ExportFile(std::string name, mode_t bits, Creation creation) : name_(std::move(name)) {
     const mode_t mode = bits | S_IWUSR;
     if (creation == Creation::UnnamedWherePossible) {
@@ -45,21 +39,13 @@ ExportFile::ExportFile(std::string name, mode_t bits, Creation creation) : name_
         // A file system without unnamed files; where the folder itself is the trouble, the named
         // file fails as well, and its reason is the one the dealer can act on.
     }
-    // O_EXCL never follows a symbolic link.
-    const HiddenName created = takeHiddenName(name_, [&](const std::string& hidden) {
-        file_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!file_.isOpen()) return lastSystemError();
-        const std::error_code error = lockAsAlive(file_.get(), hidden);
-        // Where the name was taken from the file (file_exists), it is another's now.
-        if (error && error != std::errc::file_exists) ::unlink(hidden.c_str());
-        if (error) file_.close();
-        return error;
-    });
+    HiddenFile created = makeHiddenFile(name_, mode);
     if (created.error) {
         error_ = Error(created.error, "open " + name_);
-    } else {
-        temporaryName_ = created.name;
+        return;
     }
+    file_ = std::move(created.fd);
+    temporaryName_ = created.name;
 }
 
 ExportFile::~ExportFile() { discard(); }
@@ -70,11 +56,7 @@ Error ExportFile::sync() {
 
 std::string ExportFile::ownEntry() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
 
-FileId ExportFile::id() const {
-    struct stat info {};
-    if (::fstat(file_.get(), &info) != 0) return {};
-    return {info.st_dev, info.st_ino};
-}
+FileId ExportFile::id() const { return fileIdOf(file_.get()); }
 
 Error ExportFile::placeAt(const std::string& target, mode_t bits, bool over) {
     Error failure = takeBits(bits);

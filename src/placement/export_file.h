@@ -11,19 +11,10 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "common/files.h"
 #include "common/unique_fd.h"
 
 namespace kavri {
-
-// A file by its place on its device: which file a name holds, whatever it is called.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId&) const = default;
-};
-
-// The file that stands under `name`, not following a symbolic link; none where nothing does.
-[[nodiscard]] FileId fileIdAt(const std::string& name);
 
 class ExportFile {
 public:

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/fd_io.h"
+#include "common/files.h"
 #include "placement/day_names.h"
 
 namespace kavri {
@@ -26,14 +27,6 @@ bool isOwnPrivateFile(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
            (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
-// Whether `name` still holds the open file: a run that ended its turn removes the name first.
-bool stillNamed(int fd, const std::string& name) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Takes the lock on `fd`, calling `waiting` once (`said`) where that takes longer than a moment;
@@ -56,7 +49,7 @@ bool lockTurn(int fd, const std::function<void()>& waiting, bool& said) {
 }  // namespace
 
 FolderLock::FolderLock(const std::string& folder, const std::function<void()>& waiting)
-    : name_(inFolder(folder, ".kavri-orders-" + std::to_string(::geteuid()) + ".lock")) {
+    : name_(inFolder(folder, "." + std::string(kExportNamePrefix) + std::to_string(::geteuid()) + ".lock")) {
     bool said = false;
     for (;;) {
         UniqueFd fd(::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
@@ -66,7 +59,8 @@ FolderLock::FolderLock(const std::string& folder, const std::function<void()>& w
             ::unlink(name_.c_str());  // no run can hold it: nothing is left of it
             return;
         }
-        if (stillNamed(fd.get(), name_)) {
+        // Still the file under the name: a run that ends its turn removes the name before it lets go.
+        if (namesOpenFile(name_, fd.get())) {
             lock_ = std::move(fd);
             return;
         }

@@ -16,7 +16,9 @@
 #include "common/ascii.h"
 #include "common/error.h"
 #include "common/fd_io.h"
+#include "common/files.h"
 #include "common/unique_fd.h"
+#include "placement/day_names.h"
 #include "placement/run_liveness.h"
 
 namespace kavri {
@@ -43,7 +45,7 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Whether a run's table or CSV file hides under the name.
 bool hidesExportFile(std::string_view hides) {
-    return hides.starts_with("kavri-orders-") && (hides.ends_with(".csv") || hides.ends_with(".xlsx"));
+    return hides.starts_with(kExportNamePrefix) && (hides.ends_with(".csv") || hides.ends_with(".xlsx"));
 }
 
 // Whether the run that holds the file open as `fd` is gone, by its lock (taken here where it is
@@ -78,6 +80,23 @@ HiddenName takeHiddenName(const std::string& name, const std::function<std::erro
     return taken;
 }
 
+HiddenFile makeHiddenFile(const std::string& name, mode_t mode) {
+    HiddenFile made;
+    const HiddenName taken = takeHiddenName(name, [&](const std::string& hidden) {
+        // O_EXCL never follows a symbolic link.
+        made.fd = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!made.fd.isOpen()) return lastSystemError();
+        const std::error_code error = lockAsAlive(made.fd.get(), hidden);
+        // Where the name was taken from the file (file_exists), it is another's now.
+        if (error && error != std::errc::file_exists) ::unlink(hidden.c_str());
+        if (error) made.fd.close();
+        return error;
+    });
+    made.name = taken.name;
+    made.error = taken.error;
+    return made;
+}
+
 std::optional<HiddenEntry> parseHiddenName(std::string_view entry) {
     if (entry.size() < 2 + kSuffixBytes || entry.front() != '.' || entry[entry.size() - kSuffixBytes] != '.' ||
         !isRandomSuffix(entry.substr(entry.size() - kSuffixBytes + 1))) {
@@ -95,13 +114,8 @@ std::optional<HiddenEntry> parseHiddenName(std::string_view entry) {
 std::error_code lockAsAlive(int fd, const std::string& hiddenName) {
     // A file system without locks (ENOLCK), or with locks of another kind: the tag speaks for the run.
     retryOnInterrupt([&] { return ::flock(fd, LOCK_EX); });
-    if (hiddenName.empty()) return {};
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) != 0) return lastSystemError();
-    const bool stillNamed =
-        ::fstatat(AT_FDCWD, hiddenName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named);
-    return stillNamed ? std::error_code() : std::make_error_code(std::errc::file_exists);
+    if (hiddenName.empty() || namesOpenFile(hiddenName, fd)) return {};
+    return std::make_error_code(std::errc::file_exists);
 }
 
 void forEachFileOfDeadRuns(const std::string& folder, const std::function<bool(std::string_view hides)>& matches,

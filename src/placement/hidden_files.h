@@ -11,11 +11,15 @@
 // a process number used again, never make a live run's file look dead.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "common/unique_fd.h"
 
 namespace kavri {
 
@@ -28,6 +32,16 @@ struct HiddenName {
 };
 [[nodiscard]] HiddenName takeHiddenName(const std::string& name,
                                         const std::function<std::error_code(const std::string&)>& take);
+
+// A fresh hidden file for `name`, made with the permission bits `mode` for reading and writing,
+// never through a symbolic link, and locked as a live run's from the start; where none could be
+// made, no file and why not.
+struct HiddenFile {
+    UniqueFd fd;
+    std::string name;
+    std::error_code error;
+};
+[[nodiscard]] HiddenFile makeHiddenFile(const std::string& name, mode_t mode);
 
 // What a hidden name in a folder says: the name it hides, and its run's tag (empty in the names
 // of older versions, ".<name>.XXXXXX"); nothing where `entry` is no hidden name.

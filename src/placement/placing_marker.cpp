@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kMarkerEnd = ".placing";
 
 // ".kavri-orders-<…>.placing…": the marker of the pair "kavri-orders-<…>".
-bool isMarker(std::string_view hides) { return hides.starts_with("kavri-orders-") && hides.ends_with(kMarkerEnd); }
+bool isMarker(std::string_view hides) { return hides.starts_with(kExportNamePrefix) && hides.ends_with(kMarkerEnd); }
 
 // A file as the marker names it: its place on the device, its last write and its size. A file
 // that takes the place later was written later.
@@ -88,15 +88,9 @@ bool holds(const std::string& name, dev_t device, const FileStamp& stamp) {
 
 PlacingMarker::PlacingMarker(const PairNames& pair, const std::string& folder, int csvFd, int tableFd) {
     const std::string stem = pair.csv.substr(0, pair.csv.rfind('.'));
-    const HiddenName made = takeHiddenName(stem + std::string(kMarkerEnd), [this](const std::string& hidden) {
-        marker_ = UniqueFd(::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!marker_.isOpen()) return lastSystemError();
-        const std::error_code error = lockAsAlive(marker_.get(), hidden);
-        if (error && error != std::errc::file_exists) ::unlink(hidden.c_str());
-        if (error) marker_.close();
-        return error;
-    });
+    HiddenFile made = makeHiddenFile(stem + std::string(kMarkerEnd), 0600);
     if (made.error) return;
+    marker_ = std::move(made.fd);
     name_ = made.name;
     std::string stamps;
     appendStamp(stamps, stampOf(csvFd));
@@ -135,11 +129,7 @@ DeadPlacings::DeadPlacings(const std::string& folder, const PairNames* placed) {
 
 void DeadPlacings::forget() {
     for (const Marker& marker : markers_) {
-        struct stat info {};
-        if (::fstatat(AT_FDCWD, marker.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            FileId{info.st_dev, info.st_ino} == marker.file) {
-            ::unlink(marker.name.c_str());
-        }
+        if (fileIdAt(marker.name) == marker.file) ::unlink(marker.name.c_str());
     }
     markers_.clear();
 }

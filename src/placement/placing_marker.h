@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/unique_fd.h"
 #include "placement/day_names.h"
-#include "placement/export_file.h"
 
 namespace kavri {
 

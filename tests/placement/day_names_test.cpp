@@ -17,5 +17,18 @@ TEST(DayNames, CarryTheDateAndTheMode) {
     EXPECT_EQ(DayNames("/home/anna/kavri-orders-2026-12-01-alle.csv").folder, "/home/anna");
 }
 
+TEST(DayNames, AreReadBackAsTheyAreMade) {
+    const std::string made = csvFileName({2026, 3, 9}, "offen");
+    const std::optional<ExportName> parsed = parseExportName(made);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(csvFileName(parsed->day, "offen"), made);
+    EXPECT_EQ(parsed->rest, "-offen.csv");
+    EXPECT_EQ(parseExportName(incompleteFileName(made))->rest, "-offen-unvollstaendig.csv");
+    for (const std::string_view other : {"kavri-orders-2026-3-09-offen.csv", "kavri-orders-2026-03-0x-offen.csv",
+                                         "kavri-orders-2026-03", "orders-2026-03-09-offen.csv"}) {
+        EXPECT_FALSE(parseExportName(other)) << other;
+    }
+}
+
 }  // namespace
 }  // namespace kavri
