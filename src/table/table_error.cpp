@@ -16,7 +16,7 @@ public:
             case TableError::CompressionFailed: return "compression failed";
             case TableError::ArchiveTooLarge: return "archive too large";
         }
-        return "export error " + std::to_string(value);
+        return "table error " + std::to_string(value);
     }
 };
 

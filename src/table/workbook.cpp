@@ -38,7 +38,8 @@ Workbook::Workbook(int fd, std::string_view sheetName, TableOptions options)
       writer_([this](const BlockHandoff::Block& block) { return writeToArchive(block); }, [this] { zip_.finish(); }),
       sheetName_(sheetName),
       options_(options),
-      summary_(options.summary) {
+      summary_(options.summary),
+      nextPart_(kPositionsSheetPart) {
     const EarlierExport* earlier = options.changes.earlier;
     if (earlier != nullptr && !earlier->tooLarge())
         changes_.emplace(*earlier, options.changes.openOnly, options.changes.limits);

@@ -113,9 +113,9 @@ private:
     TableOptions options_;
     SummarySheets summary_;
     std::optional<Changes> changes_;
-    std::string pending_;                                     // rows not yet handed to the archive
-    std::string_view nextPart_ = "xl/worksheets/sheet1.xml";  // the part that pending_ begins, if any
-    std::string rowNumber_;                                   // the row being written, in digits
+    std::string pending_;        // rows not yet handed to the archive
+    std::string_view nextPart_;  // the part that pending_ begins, if any
+    std::string rowNumber_;      // the row being written, in digits
     std::uint64_t sheetBytes_ = 0;
     std::uint32_t rows_ = 0;
     std::size_t cutCells_ = 0;

@@ -26,14 +26,13 @@ inline constexpr std::string_view kMonthsSheetRelationshipsPart = "xl/worksheets
 inline constexpr std::string_view kDrawingPart = "xl/drawings/drawing1.xml";
 inline constexpr std::string_view kDrawingRelationshipsPart = "xl/drawings/_rels/drawing1.xml.rels";
 inline constexpr std::string_view kChartPart = "xl/charts/chart1.xml";
+inline constexpr std::string_view kChangesSheetPart = "xl/worksheets/sheet4.xml";
 
 // A part and its XML below the declaration.
 struct FixedPart {
     std::string_view name;
     std::string_view body;
 };
-
-inline constexpr std::string_view kChangesSheetPart = "xl/worksheets/sheet4.xml";
 
 // The parts that are the same in every table, written first; with the changes sheet among the
 // parts where the table has one.
