@@ -146,9 +146,12 @@ TEST_F(EarlierCsvTest, AHostileFileIsLeftOutAtTheBoundAndABigDealersIsRead) {
     std::string notUtf8 = exportOf(1);
     notUtf8.replace(notUtf8.find("Rad"), 3, "R\xE4\xFF\xC3");
     const std::string past = exportOf(200'000);  // more than the bound holds: the next older is not tried
+    std::string longLine = exportOf(1);          // a description of a megabyte less a little: within a line's bound
+    longLine.replace(longLine.find("Rad"), 3, std::string(1'000'000, 'R'));
     const Case cases[] = {
         {"a big dealer's two years, 40 000 positions", exportOf(40'000), "16.12.2026, 40000 positions"},
         {"bytes that are not UTF-8", notUtf8, "16.12.2026, 1 positions"},
+        {"a line far longer than a shop's", longLine, "16.12.2026, 1 positions"},
         {"past the bound", past, "too large"},
         {"a line without an end", header + std::string(3 << 20, 'x'), "too large"},
     };

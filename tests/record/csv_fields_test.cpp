@@ -80,6 +80,10 @@ TEST(CsvRecordReader, ReadsBackExactlyTheFormTheWriterWrites) {
         {"a quote left open", "\"a" + twelve + "\n", "cut"},
         {"no line feed after the last record", "a" + twelve, "cut"},
         {"a carriage return before the line feed", "a" + twelve + "\r\n", "refused"},
+        {"a record at its bound", std::string(988, 'x') + twelve + "\n", std::string(988, 'x') + "||||||||||||\n"},
+        {"a quoted record at its bound", "\"" + std::string(986, ';') + "\"" + twelve + "\n",
+         std::string(986, ';') + "||||||||||||\n"},
+        {"a record a byte past its bound", std::string(989, 'x') + twelve + "\n", "too large"},
         {"a record longer than its bound", std::string(2000, 'x') + twelve + "\n", "too large"},
         {"a line without an end", std::string(5000, 'x'), "too large"},
     };
